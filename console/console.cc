@@ -1,0 +1,311 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+#include "runtime/error.h"
+#include "runtime/messages.h"
+
+namespace varnhold {
+
+namespace {
+
+constexpr uint8_t kCrLf[] = {13, 10};
+
+// The ten bytes below 32 that PutChar acts on; all others are glyphs.
+bool IsControlAction(uint8_t c) {
+  switch (c) {
+    case 7: case 9: case 10: case 11: case 12: case 13:
+    case 28: case 29: case 30: case 31:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Decimal text of a print item: sign position, digits, one blank.
+size_t IntegerItemText(int32_t value, char (&text)[13]) {
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
+                                 : static_cast<uint32_t>(value);
+  char digits[10];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  text[length++] = value < 0 ? '-' : ' ';
+  while (count > 0) text[length++] = digits[--count];
+  text[length++] = ' ';
+  return length;
+}
+
+}  // namespace
+
+Console::Console(Platform& platform, const RunState& run)
+    : platform_(platform),
+      run_(run),
+      screen_(platform.Screen()),
+      width_(platform.Screen().Width()),
+      rows_(platform.Screen().Rows()),
+      to_output_(run.OutputRedirected) {
+  // The print position starts at the cursor found on the screen; a cursor on
+  // the last row, outside the window, counts as the window's bottom row.
+  row_ = std::min(std::max(screen_.CursorRow(), 1), WindowBottom());
+  column_ = std::min(std::max(screen_.CursorColumn(), 1), width_);
+  screen_.SetCursorVisible(false);
+}
+
+// --- output statements -----------------------------------------------------
+
+void Console::FitRule(size_t length) {
+  int column = OutputColumn();
+  long left = static_cast<long>(width_) - (column - 1);
+  bool fits = length < 256 && static_cast<long>(length) <= left;
+  if (length == 0) fits = true;
+  if (!fits && column != 1) NewLine();
+}
+
+void Console::ItemEnding(ItemEnd end) {
+  if (end != ItemEnd::kKeepPosition) EndStatement(end);
+}
+
+void Console::PrintTextItem(TextOperand text, ItemEnd end) {
+  FitRule(text.Length());
+  PutBytes(text.Bytes());
+  ItemEnding(end);
+}
+
+void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
+  FitRule(length);
+  PutBytes({reinterpret_cast<const uint8_t*>(text), length});
+  ItemEnding(end);
+}
+
+void Console::PrintIntItem(int16_t value, ItemEnd end) {
+  char text[13];
+  PrintNumberText(text, IntegerItemText(value, text), end);
+}
+
+void Console::PrintLongItem(int32_t value, ItemEnd end) {
+  char text[13];
+  PrintNumberText(text, IntegerItemText(value, text), end);
+}
+
+void Console::EndStatement(ItemEnd end) {
+  if (end == ItemEnd::kEndLine) {
+    PutChar(13);
+  } else if (end == ItemEnd::kNextZone) {
+    // Print zones start at columns 1, 15, 29, ...; past the last zone that
+    // starts on the line, the next zone is column 1 of the next line.
+    int column = OutputColumn();
+    int next_zone = ((column - 1) / kZoneWidth + 1) * kZoneWidth + 1;
+    if (next_zone > width_) {
+      NewLine();
+    } else {
+      while (OutputColumn() < next_zone) PutChar(' ');
+    }
+  }
+  formatted_output_ = false;
+}
+
+void Console::ClearScreen(int16_t mode) {
+  switch (mode) {
+    case -1:
+    case 0:
+      screen_.Fill(1, rows_, 1, width_, kTextAttribute);
+      break;
+    case 2:
+      screen_.Fill(WindowTop(), WindowBottom(), 1, width_, kTextAttribute);
+      break;
+    case 1:
+      return;
+    default:
+      RaiseError(error::kIllegalFunctionCall);
+  }
+  screen_used_ = true;
+  row_ = WindowTop();
+  column_ = 1;
+}
+
+// --- character services ----------------------------------------------------
+
+void Console::PutChar(uint8_t c) {
+  if (to_output_) {
+    OutputPutChar(c);
+  } else {
+    ScreenPutChar(c);
+  }
+}
+
+void Console::PutBytes(std::span<const uint8_t> bytes) {
+  if (!to_output_) {
+    for (uint8_t c : bytes) ScreenPutChar(c);
+    return;
+  }
+  // Runs of ordinary bytes go to standard output in one write.
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    uint8_t c = bytes[i];
+    if (c == 0 || c == 9 || c == 10 || c == 11 || c == 12 || c == 13) {
+      if (i > start) {
+        platform_.WriteStandardOutput(bytes.subspan(start, i - start));
+        counted_column_ += static_cast<int>(i - start);
+      }
+      OutputPutChar(c);
+      start = i + 1;
+    }
+  }
+  if (bytes.size() > start) {
+    platform_.WriteStandardOutput(bytes.subspan(start));
+    counted_column_ += static_cast<int>(bytes.size() - start);
+  }
+}
+
+void Console::PutText(TextOperand text) { PutBytes(text.Bytes()); }
+
+void Console::PrintMessage(uint16_t number) {
+  if (number < 0x100) number = static_cast<uint16_t>(number + message::kNumberedErrorBase);
+  if (std::optional<std::string_view> text = MessageText(number)) {
+    PutBytes({reinterpret_cast<const uint8_t*>(text->data()), text->size()});
+  }
+}
+
+void Console::EndInputLine() {
+  NewLine();
+  if (to_output_ && !run_.InputRedirected) ScreenNewLine();
+}
+
+void Console::OutputPutChar(uint8_t c) {
+  switch (c) {
+    case 0:
+      return;
+    case 10:
+    case 13:
+      platform_.WriteStandardOutput(kCrLf);
+      counted_column_ = 1;
+      return;
+    case 11:
+    case 12:
+      counted_column_ = 1;
+      break;
+    case 9:
+      counted_column_ = (counted_column_ + 7) / 8 * 8 + 1;
+      break;
+    default:
+      ++counted_column_;
+      break;
+  }
+  platform_.WriteStandardOutput({&c, 1});
+}
+
+void Console::ScreenPutChar(uint8_t c) {
+  if (!IsControlAction(c)) {
+    PutGlyph(c);
+    return;
+  }
+  switch (c) {
+    case 7:
+      WriteDirect(7);
+      break;
+    case 9:
+      do {
+        PutGlyph(' ');
+      } while ((column_ - 1) % 8 != 0);
+      break;
+    case 10:
+    case 13:
+      ScreenNewLine();
+      break;
+    case 11:
+      row_ = WindowTop();
+      column_ = 1;
+      break;
+    case 12:
+      screen_.Fill(1, rows_, 1, width_, kTextAttribute);
+      screen_used_ = true;
+      row_ = WindowTop();
+      column_ = 1;
+      break;
+    case 28:
+      if (column_ < width_) {
+        ++column_;
+      } else if (row_ < WindowBottom()) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case 29:
+      if (column_ > width_) {
+        column_ = width_;
+      } else if (column_ > 1) {
+        --column_;
+      } else if (row_ > WindowTop()) {
+        --row_;
+        column_ = width_;
+      }
+      break;
+    case 30:
+      row_ = std::max(row_ - 1, WindowTop());
+      break;
+    case 31:
+      row_ = std::min(row_ + 1, WindowBottom());
+      break;
+  }
+}
+
+void Console::PutGlyph(uint8_t c) {
+  if (column_ > width_) ScreenNewLine();
+  screen_.Put(row_, column_, c, kTextAttribute);
+  screen_used_ = true;
+  ++column_;
+}
+
+void Console::ScreenNewLine() {
+  column_ = 1;
+  if (row_ >= WindowBottom()) {
+    row_ = WindowBottom();
+    screen_.ScrollUp(WindowTop(), WindowBottom(), kTextAttribute);
+    screen_used_ = true;
+  } else {
+    ++row_;
+  }
+}
+
+// --- direct console output -------------------------------------------------
+
+void Console::WriteDirect(uint8_t c) {
+  if (run_.OutputRedirected) {
+    platform_.WriteStandardOutput({&c, 1});
+    return;
+  }
+  switch (c) {
+    case 7:
+      platform_.Bell();
+      break;
+    case 13:
+      column_ = 1;
+      break;
+    case 10:
+      if (row_ >= WindowBottom()) {
+        row_ = WindowBottom();
+        screen_.ScrollUp(WindowTop(), WindowBottom(), kTextAttribute);
+        screen_used_ = true;
+      } else {
+        ++row_;
+      }
+      break;
+    default:
+      PutGlyph(c);
+      break;
+  }
+}
+
+void Console::WriteDirect(std::span<const uint8_t> bytes) {
+  if (run_.OutputRedirected) {
+    platform_.WriteStandardOutput(bytes);
+    return;
+  }
+  for (uint8_t c : bytes) WriteDirect(c);
+}
+
+}  // namespace varnhold

@@ -1,0 +1,160 @@
+#include "console/prompted_input.h"
+
+#include "console/numbers.h"
+#include "runtime/error.h"
+#include "runtime/messages.h"
+
+namespace varnhold {
+
+namespace {
+
+// Blanks between items: space, tab and line feed.
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+PromptedInput::PromptedInput(Console& console, LineEntry& line_entry,
+                             TextSpace& space, const Arithmetic& arithmetic)
+    : console_(console),
+      line_entry_(line_entry),
+      space_(space),
+      arithmetic_(arithmetic) {}
+
+void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
+  const uint8_t flags = list.size() > 2 ? list[2] : 0;
+  for (;;) {
+    console_.PutBytes(prompt.Bytes());
+    if ((flags & input_flags::kNoQuestionMark) == 0) {
+      console_.PutChar('?');
+      console_.PutChar(' ');
+    }
+    line_entry_.ReadLine();
+    if ((flags & input_flags::kKeepLine) == 0) console_.EndInputLine();
+    if (ConvertLine(list) == Outcome::kAccepted) break;
+    RedoFromStart();
+  }
+  next_ = 0;
+  // The prompt, if it is a temporary, is released as `prompt` goes.
+}
+
+PromptedInput::Outcome PromptedInput::ConvertLine(InputTypeList list) {
+  DropPending();
+  const size_t count = list.size() >= 2 ? (list[0] | list[1] << 8) : 0;
+  const size_t items = std::min(count > 0 ? count - 1 : 0,
+                                list.size() > 3 ? list.size() - 3 : 0);
+  const uint8_t* line = line_entry_.LineBuffer();
+  const size_t length = line_entry_.Length();
+  size_t position = 0;
+  for (size_t item = 0; item < items; ++item) {
+    if (pending_ == kMaxPending) return Outcome::kRefused;
+    try {
+      ConvertItem(static_cast<ItemType>(list[3 + item]), position);
+    } catch (const RuntimeError& caught) {
+      // The InputErrorHook: the error's message, then the redo sequence.
+      console_.NewLine();
+      console_.PrintMessage(caught.code);
+      return Outcome::kRefused;
+    }
+    const uint8_t reported = position < length ? line[position] : 0;
+    if (item + 1 == items) {
+      if (reported != 0) return Outcome::kRefused;
+    } else {
+      if (reported != ',') return Outcome::kRefused;
+      ++position;
+    }
+  }
+  return Outcome::kAccepted;
+}
+
+void PromptedInput::ConvertItem(ItemType type, size_t& position) {
+  if (type == ItemType::kText) {
+    ScanTextItem(position);
+    return;
+  }
+  numbers_[pending_++] =
+      ConvertNumericItem(arithmetic_, type, line_entry_.LineBuffer(),
+                         line_entry_.Length(), position);
+}
+
+void PromptedInput::ScanTextItem(size_t& position) {
+  const uint8_t* line = line_entry_.LineBuffer();
+  const size_t length = line_entry_.Length();
+  while (position < length && IsBlank(line[position])) ++position;
+  size_t start = position;
+  size_t end;
+  if (position < length && line[position] == '"') {
+    start = ++position;
+    while (position < length && line[position] != '"') ++position;
+    end = position;
+    if (position < length) ++position;  // the closing quote
+  } else {
+    while (position < length && line[position] != ',') ++position;
+    end = position;
+    while (end > start && line[end - 1] == ' ') --end;
+  }
+  NumericValue& slot = numbers_[pending_];
+  slot.type = ItemType::kText;
+  texts_[pending_] = MakeTemporary(space_, {line + start, end - start});
+  ++pending_;
+  while (position < length && IsBlank(line[position])) ++position;
+}
+
+void PromptedInput::RedoFromStart() {
+  console_.NewLine();
+  console_.PrintMessage(message::kRedoFromStart);
+  console_.NewLine();
+  DropPending();
+}
+
+void PromptedInput::DropPending() {
+  for (size_t i = 0; i < pending_; ++i) {
+    if (numbers_[i].type == ItemType::kText) texts_[i] = TextTemp();
+  }
+  pending_ = 0;
+  next_ = 0;
+}
+
+// The next pending value if it has the caller's type (the caller issues one
+// item call per list entry with matching types; anything else is ignored).
+const NumericValue* PromptedInput::NextNumeric(ItemType type) {
+  if (next_ >= pending_ || numbers_[next_].type != type) return nullptr;
+  return &numbers_[next_++];
+}
+
+void PromptedInput::InputItemInt16(int16_t& target) {
+  if (const NumericValue* value = NextNumeric(ItemType::kInt16)) {
+    target = value->int16;
+  }
+}
+
+void PromptedInput::InputItemInt32(int32_t& target) {
+  if (const NumericValue* value = NextNumeric(ItemType::kInt32)) {
+    target = value->int32;
+  }
+}
+
+void PromptedInput::InputItemSingle(float& target) {
+  if (const NumericValue* value = NextNumeric(ItemType::kSingle)) {
+    target = value->single;
+  }
+}
+
+void PromptedInput::InputItemDouble(double& target) {
+  if (const NumericValue* value = NextNumeric(ItemType::kDouble)) {
+    target = value->dbl;
+  }
+}
+
+void PromptedInput::InputItemText(TextVariable& target, uint16_t length) {
+  if (next_ >= pending_ || numbers_[next_].type != ItemType::kText) return;
+  TextTemp& text = texts_[next_++];
+  if (length == 0) {
+    TextAssign(space_, std::move(text), target);
+  } else {
+    TextAssignFixed(space_, std::move(text), target, length);
+  }
+}
+
+void PromptedInput::InputEnd() { DropPending(); }
+
+}  // namespace varnhold

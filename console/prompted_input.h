@@ -1,0 +1,76 @@
+// Prompted input: one request for a reply line, parsed into typed items.
+//
+// A request is InputBegin (shows the prompt, reads the line, converts every
+// item, and repeats with "Redo from start" until a line is valid), then one
+// item call per item in list order, then InputEnd. Values reach the caller's
+// variables only through the item calls, after the whole line was accepted.
+//
+// The InputTypeList is a constant byte table:
+//   02 00 01 04   count 2 (flags + one item), flags 1 (no "? "), one Single
+//   02 00 00 03   one Text item, "? " after the prompt
+#ifndef VARNHOLD_CONSOLE_PROMPTED_INPUT_H_
+#define VARNHOLD_CONSOLE_PROMPTED_INPUT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "console/arithmetic.h"
+#include "console/console.h"
+#include "console/input_types.h"
+#include "console/line_entry.h"
+#include "console/text_value.h"
+
+namespace varnhold {
+
+using InputTypeList = std::span<const uint8_t>;
+
+namespace input_flags {
+constexpr uint8_t kNoQuestionMark = 0x01;
+constexpr uint8_t kKeepLine = 0x02;
+}  // namespace input_flags
+
+class PromptedInput {
+ public:
+  PromptedInput(Console& console, LineEntry& line_entry, TextSpace& space,
+                const Arithmetic& arithmetic);
+  PromptedInput(const PromptedInput&) = delete;
+  PromptedInput& operator=(const PromptedInput&) = delete;
+
+  void InputBegin(TextOperand prompt, InputTypeList list);
+  void InputItemInt16(int16_t& target);
+  void InputItemInt32(int32_t& target);
+  void InputItemSingle(float& target);
+  void InputItemDouble(double& target);
+  // length 0: a variable-length target; otherwise a fixed-length one.
+  void InputItemText(TextVariable& target, uint16_t length);
+  void InputEnd();
+
+ private:
+  // A line of 255 bytes holds at most 256 items (all empty, between commas).
+  static constexpr size_t kMaxPending = LineEntry::kLineCapacity + 1;
+
+  enum class Outcome { kAccepted, kRefused };
+  Outcome ConvertLine(InputTypeList list);
+  void ConvertItem(ItemType type, size_t& position);
+  void ScanTextItem(size_t& position);
+  void RedoFromStart();
+  void DropPending();
+  const NumericValue* NextNumeric(ItemType type);
+
+  Console& console_;
+  LineEntry& line_entry_;
+  TextSpace& space_;
+  const Arithmetic& arithmetic_;
+
+  // PendingValues: numbers and texts in list order; next_ walks them.
+  std::array<NumericValue, kMaxPending> numbers_;
+  std::array<TextTemp, kMaxPending> texts_;
+  size_t pending_ = 0;
+  size_t next_ = 0;
+};
+
+}  // namespace varnhold
+
+#endif  // VARNHOLD_CONSOLE_PROMPTED_INPUT_H_

@@ -1,0 +1,137 @@
+#include "ledger/ledger.h"
+
+#include "ledger/ordering.h"
+#include "runtime/error.h"
+
+namespace varnhold {
+
+namespace {
+
+constexpr TextConstant kRuleLine =
+    "===============================================";
+constexpr TextConstant kTitleLine = " Varnhold ";
+constexpr TextConstant kRightsLine = " (C) Varnhold developers. All rights reserved. ";
+constexpr TextConstant kInstructionLine1 =
+    " This program is easy to use. Just start by ";
+constexpr TextConstant kInstructionLine2 =
+    " Entering the starting balance then enter each ";
+constexpr TextConstant kInstructionLine3 =
+    " Transaction either as a credit like 67.09 or as ";
+constexpr TextConstant kInstructionLine4 =
+    " Debit like -786.09. After your done ";
+constexpr TextConstant kInstructionLine5 =
+    " Enter 0 or press enter you'll get the running balance.";
+constexpr TextConstant kInstructionLine6 =
+    " Enter N for No when you are finished.";
+constexpr TextConstant kEmptyText = "";
+constexpr TextConstant kStartingBalancePrompt =
+    "Type starting balance, then press <ENTER>: ";
+constexpr TextConstant kBalanceTemplate = "Your Balance is $$##,###,###.##";
+constexpr TextConstant kEntryRequest = ") Enter transaction amount (0 to end): ";
+constexpr TextConstant kDashLine = "--------------------------";
+constexpr TextConstant kTotalTemplate = "Final Total: $$##,###,###.##";
+constexpr TextConstant kContinuePrompt =
+    "Enter Y for Yes to Continue or N for No to Stop ";
+constexpr TextConstant kStopReply = "N";
+constexpr float kZero = 0.0f;
+
+constexpr uint8_t kSingleAmountList[] = {0x02, 0x00, 0x01, 0x04};
+constexpr uint8_t kTextReplyList[] = {0x02, 0x00, 0x00, 0x03};
+
+// Failure places: one offset per statement that calls a service.
+namespace statement {
+constexpr uint16_t kClearScreen = 0x0030;
+constexpr uint16_t kBanner = 0x0041;  // + 11 per banner line
+constexpr uint16_t kStartingBalance = 0x0112;
+constexpr uint16_t kBalanceLine = 0x0149;
+constexpr uint16_t kEntryNumber = 0x016E;
+constexpr uint16_t kEntryRequest = 0x0183;
+constexpr uint16_t kAmountInput = 0x019A;
+constexpr uint16_t kZeroTest = 0x01C7;
+constexpr uint16_t kOrdering = 0x0204;
+constexpr uint16_t kEmptyLine = 0x0310;
+constexpr uint16_t kDashLine = 0x0321;
+constexpr uint16_t kTotalLine = 0x0332;
+constexpr uint16_t kContinueInput = 0x0357;
+constexpr uint16_t kUpperCase = 0x0384;
+constexpr uint16_t kStopTest = 0x03A1;
+constexpr uint16_t kEnd = 0x03BE;
+}  // namespace statement
+
+}  // namespace
+
+void LedgerMain(LedgerServices& s) {
+  RunState& run = s.run;
+  LedgerVariables v(s.texts);
+
+  run.StatementOffset = statement::kClearScreen;
+  s.console.ClearScreen(-1);
+
+  const TextConstant* banner[] = {
+      &kRuleLine,         &kTitleLine,        &kRightsLine,
+      &kRuleLine,         &kInstructionLine1, &kInstructionLine2,
+      &kInstructionLine3, &kInstructionLine4, &kInstructionLine5,
+      &kInstructionLine6, &kEmptyText};
+  uint16_t offset = statement::kBanner;
+  for (const TextConstant* line : banner) {
+    run.StatementOffset = offset;
+    offset = static_cast<uint16_t>(offset + 11);
+    s.console.PrintTextItem(*line, ItemEnd::kEndLine);
+  }
+
+  run.StatementOffset = statement::kStartingBalance;
+  s.input.InputBegin(kStartingBalancePrompt, kSingleAmountList);
+  s.input.InputItemSingle(v.Balance);
+  s.input.InputEnd();
+
+  for (;;) {
+    run.StatementOffset = statement::kBalanceLine;
+    s.templates.BeginTemplate(kBalanceTemplate);
+    s.templates.PrintTemplatedItem(v.Balance, ItemEnd::kEndLine);
+
+    for (v.EntryCount = 1;; ++v.EntryCount) {
+      run.StatementOffset = statement::kEntryNumber;
+      s.console.PrintIntItem(v.EntryCount, ItemEnd::kKeepPosition);
+      run.StatementOffset = statement::kEntryRequest;
+      s.console.PrintTextItem(kEntryRequest, ItemEnd::kKeepPosition);
+      run.StatementOffset = statement::kAmountInput;
+      s.input.InputBegin(kEmptyText, kSingleAmountList);
+      s.input.InputItemSingle(v.AmountTable[v.EntryCount]);
+      s.input.InputEnd();
+
+      run.StatementOffset = statement::kZeroTest;
+      if (s.arithmetic.CompareSingles(v.AmountTable[v.EntryCount], kZero) == 0) {
+        --v.EntryCount;  // the zero is not an entry
+        break;
+      }
+      if (v.EntryCount == 100) break;
+    }
+
+    run.StatementOffset = statement::kOrdering;
+    OrderAmounts(s.arithmetic, v);
+    PostAmounts(s.arithmetic, s.templates, run, v);
+
+    run.StatementOffset = statement::kEmptyLine;
+    s.console.PrintTextItem(kEmptyText, ItemEnd::kEndLine);
+    run.StatementOffset = statement::kDashLine;
+    s.console.PrintTextItem(kDashLine, ItemEnd::kEndLine);
+    run.StatementOffset = statement::kTotalLine;
+    s.templates.BeginTemplate(kTotalTemplate);
+    s.templates.PrintTemplatedItem(v.Balance, ItemEnd::kEndLine);
+
+    run.StatementOffset = statement::kContinueInput;
+    s.input.InputBegin(kContinuePrompt, kTextReplyList);
+    s.input.InputItemText(v.Answer, 0);
+    s.input.InputEnd();
+
+    run.StatementOffset = statement::kUpperCase;
+    TextAssign(s.texts, TextUpperCase(s.texts, v.Answer), v.Answer);
+    run.StatementOffset = statement::kStopTest;
+    if (TextCompare(s.texts, v.Answer, kStopReply) == 0) {
+      run.StatementOffset = statement::kEnd;
+      EndOfProgram();
+    }
+  }
+}
+
+}  // namespace varnhold

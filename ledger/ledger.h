@@ -1,0 +1,37 @@
+// LedgerMain: the program's own routine, the whole dialogue of the ledger.
+//
+// Banner and instructions, the starting balance, then cycles: the balance,
+// up to 100 amounts (0 or an empty reply ends them), the amounts ordered
+// largest first and posted as CREDIT and DEBIT lines, the final total, and
+// the continue question; "N" in either case ends the program.
+//
+// Every statement is a fixed sequence of service calls. Before its calls a
+// statement sets its own failure place (RunState::StatementOffset), so an
+// error report names the statement whose service failed.
+#ifndef VARNHOLD_LEDGER_LEDGER_H_
+#define VARNHOLD_LEDGER_LEDGER_H_
+
+#include "console/arithmetic.h"
+#include "console/console.h"
+#include "console/prompted_input.h"
+#include "console/templates.h"
+#include "console/text_value.h"
+#include "runtime/run_state.h"
+
+namespace varnhold {
+
+struct LedgerServices {
+  Console& console;
+  TemplatePrinter& templates;
+  PromptedInput& input;
+  TextSpace& texts;
+  const Arithmetic& arithmetic;
+  RunState& run;
+};
+
+// Never returns: it ends through EndOfProgram, or a RuntimeError unwinds it.
+[[noreturn]] void LedgerMain(LedgerServices& services);
+
+}  // namespace varnhold
+
+#endif  // VARNHOLD_LEDGER_LEDGER_H_

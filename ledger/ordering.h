@@ -1,0 +1,56 @@
+// Ordering and posting of one cycle's amounts.
+//
+// OrderAmounts sorts slots 1 to EntryCount of the AmountTable largest first
+// with an exchange sort whose passes shrink to the slot of the last exchange;
+// equal amounts keep their typed order. PostAmounts prints a CREDIT or DEBIT
+// line per amount and adds each to the Balance with one Single rounding.
+//
+//   5, 100, -20, -3  ->  100, 5, -3, -20
+#ifndef VARNHOLD_LEDGER_ORDERING_H_
+#define VARNHOLD_LEDGER_ORDERING_H_
+
+#include <cstdint>
+
+#include "console/arithmetic.h"
+#include "console/templates.h"
+#include "console/text_value.h"
+#include "runtime/run_state.h"
+
+namespace varnhold {
+
+// The ledger's variables; all start at zero (and Answer empty).
+struct LedgerVariables {
+  explicit LedgerVariables(TextSpace& space) : Answer(space) {}
+
+  float Balance = 0;
+  float AmountTable[101] = {};  // slot 0 is never used
+  int16_t EntryCount = 0;
+  int16_t SortBound = 0;
+  int16_t LastSwap = 0;
+  int16_t PassLimit = 0;
+  int16_t SlotIndex = 0;
+  int16_t PostCount = 0;
+  TextVariable Answer;
+};
+
+// What an ordering did: how many comparisons, in how many passes.
+struct OrderingStats {
+  int comparisons = 0;
+  int passes = 0;
+};
+
+OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v);
+
+// Failure places of the posting statements (see ledger.h).
+namespace place {
+constexpr uint16_t kCreditLine = 0x02A6;
+constexpr uint16_t kDebitLine = 0x02C9;
+constexpr uint16_t kPostingAddition = 0x02EC;
+}  // namespace place
+
+void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates,
+                 RunState& run, LedgerVariables& v);
+
+}  // namespace varnhold
+
+#endif  // VARNHOLD_LEDGER_ORDERING_H_

@@ -1,0 +1,47 @@
+#include "platform/fake_platform.h"
+
+namespace varnhold {
+
+FakePlatform::FakePlatform(int rows, int width) : screen_(rows, width) {}
+
+void FakePlatform::TypeText(std::string_view text) {
+  for (char c : text) keys.push_back(CharacterKey(static_cast<uint8_t>(c)));
+}
+
+PcKey FakePlatform::ReadKey() {
+  std::deque<PcKey>& source = keys.empty() ? later_keys : keys;
+  if (source.empty()) throw KeysExhausted{};
+  PcKey key = source.front();
+  source.pop_front();
+  return key;
+}
+
+void FakePlatform::DiscardTypeAhead() {
+  keys.clear();
+  ++discards;
+}
+
+StandardInputRead FakePlatform::ReadStandardInput() {
+  if (input_position_ < input.size()) {
+    StandardInputRead read;
+    read.status = StandardInputRead::Status::kByte;
+    read.byte = static_cast<uint8_t>(input[input_position_++]);
+    return read;
+  }
+  if (input_failure) return *input_failure;
+  return StandardInputRead{};
+}
+
+void FakePlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
+  output.append(bytes.begin(), bytes.end());
+}
+
+std::string FakePlatform::Row(int row) const {
+  std::string text;
+  for (int column = 1; column <= screen_.Width(); ++column) {
+    text.push_back(static_cast<char>(screen_.At(row, column).character));
+  }
+  return text;
+}
+
+}  // namespace varnhold

@@ -1,0 +1,85 @@
+// FakePlatform: the in-memory machine that tests script.
+//
+// Keys, standard input bytes, the environment, the system version and the
+// frame faults are set up front; the screen cells, standard output bytes,
+// bells and the BREAK setting are read back afterwards. Nothing blocks: a
+// read past the scripted keys throws KeysExhausted, so a test that expects
+// more keys than it gave fails instead of hanging.
+#ifndef VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
+#define VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace varnhold {
+
+class FakePlatform : public Platform {
+ public:
+  struct KeysExhausted {};
+
+  explicit FakePlatform(int rows = 25, int width = 80);
+
+  // --- script ---
+  bool screen_shown = true;
+  bool input_is_console = true;
+  bool output_is_console = true;
+  std::deque<PcKey> keys;        // typed before the program looks
+  std::deque<PcKey> later_keys;  // typed after type-ahead was discarded
+  std::string input;             // standard input bytes
+  std::optional<StandardInputRead> input_failure;  // instead of the end
+  SystemVersion version{6, 22};
+  std::vector<std::string> environment;
+  bool break_setting = true;
+  bool extended_hardware = true;
+  size_t text_space_room = 64 * 1024;
+  FrameCheck frame;
+
+  // --- results ---
+  std::string output;  // standard output bytes
+  int bells = 0;
+  int pauses = 0;
+  int discards = 0;
+  bool released = false;
+
+  void TypeText(std::string_view text);  // character keys
+
+  TextScreen& Screen() override { return screen_; }
+  const TextScreen& Screen() const { return screen_; }
+  bool ScreenShown() const override { return screen_shown; }
+  void Bell() override { ++bells; }
+  void ReleaseScreen() override { released = true; }
+
+  PcKey ReadKey() override;
+  bool KeyWaiting() override { return !keys.empty(); }
+  void DiscardTypeAhead() override;
+  void Pause() override { ++pauses; }
+
+  bool StandardInputIsConsole() const override { return input_is_console; }
+  bool StandardOutputIsConsole() const override { return output_is_console; }
+  StandardInputRead ReadStandardInput() override;
+  void WriteStandardOutput(std::span<const uint8_t> bytes) override;
+  void FlushStandardOutput() override {}
+
+  SystemVersion Version() const override { return version; }
+  std::vector<std::string> Environment() const override { return environment; }
+  bool BreakSetting() const override { return break_setting; }
+  void SetBreakSetting(bool on) override { break_setting = on; }
+  bool HasExtendedHardware() const override { return extended_hardware; }
+  size_t TextSpaceRoom() const override { return text_space_room; }
+  FrameCheck CheckFrame() const override { return frame; }
+
+  // Row `row` of the screen as text (characters only), trailing blanks kept.
+  std::string Row(int row) const;
+
+ private:
+  TextScreen screen_;
+  size_t input_position_ = 0;
+};
+
+}  // namespace varnhold
+
+#endif  // VARNHOLD_PLATFORM_FAKE_PLATFORM_H_

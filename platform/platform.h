@@ -1,0 +1,109 @@
+// Platform: the one seam between the program and the machine.
+//
+// It stands where the PC firmware and the DOS services stood: the text screen,
+// the keyboard, the standard handles, the system version, the environment,
+// the BREAK setting and the floating-point unit. Everything above platform/
+// sees the machine only through this interface, so every behaviour can be
+// driven and inspected through the in-memory FakePlatform; PosixPlatform
+// (platform/posix) maps it onto a real terminal and process.
+#ifndef VARNHOLD_PLATFORM_PLATFORM_H_
+#define VARNHOLD_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/pc_key.h"
+#include "platform/text_screen.h"
+
+namespace varnhold {
+
+struct SystemVersion {
+  uint8_t major = 0;
+  uint8_t minor = 0;
+};
+
+// How a failing device presents itself, in the terms of the device-failure
+// table of the error report. The POSIX side maps errno values onto these.
+enum class DeviceFailure : uint8_t {
+  kSharingViolation,
+  kWriteProtected,
+  kUnitNotPresent,
+  kOutOfPaper,
+  kWriteFault,
+  kNotReady,
+  kUnknownMedium,
+  kOther,
+};
+
+struct StandardInputRead {
+  enum class Status : uint8_t { kByte, kEnd, kFailed };
+  Status status = Status::kEnd;
+  uint8_t byte = 0;
+  DeviceFailure failure = DeviceFailure::kOther;  // when kFailed
+  bool failed_unit_is_disk = false;               // when kFailed
+};
+
+// Faults of the process frame that a real POSIX process never meets but that
+// the start-up must handle; the fake can report them.
+struct FrameCheck {
+  bool stack_fits = true;
+  bool floating_point_starts = true;
+  bool divide_error_during_start_up = false;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- text screen ---------------------------------------------------------
+  // The screen memory. Its geometry is fixed when the platform is made.
+  virtual TextScreen& Screen() = 0;
+  // Whether a terminal shows the screen at all (false: cells go nowhere).
+  virtual bool ScreenShown() const = 0;
+  // Sound the terminal bell (in order with the screen output).
+  virtual void Bell() = 0;
+  // Give the terminal back as it was found: the last screen state is shown
+  // (with the cursor where the screen's cursor is), then every mode the
+  // program changed is restored. Called once by termination.
+  virtual void ReleaseScreen() = 0;
+
+  // --- keyboard (only when standard input is the console) -----------------
+  // Blocks until a key is typed; shows the screen first.
+  virtual PcKey ReadKey() = 0;
+  // A key is waiting: decoded and buffered, or bytes ready at the terminal.
+  virtual bool KeyWaiting() = 0;
+  // Drop every key typed so far.
+  virtual void DiscardTypeAhead() = 0;
+  // A short fixed pause (the key wait's countdown before discarding keys).
+  virtual void Pause() = 0;
+
+  // --- standard handles ----------------------------------------------------
+  virtual bool StandardInputIsConsole() const = 0;
+  virtual bool StandardOutputIsConsole() const = 0;
+  // Next byte of standard input. Flushes standard output and shows the
+  // screen before any read that may block.
+  virtual StandardInputRead ReadStandardInput() = 0;
+  // Buffered; failed or short writes are ignored.
+  virtual void WriteStandardOutput(std::span<const uint8_t> bytes) = 0;
+  virtual void FlushStandardOutput() = 0;
+
+  // --- process services ----------------------------------------------------
+  virtual SystemVersion Version() const = 0;
+  // Every environment entry, "NAME=value".
+  virtual std::vector<std::string> Environment() const = 0;
+  // The BREAK setting: on means the system interrupts the program on Ctrl-C.
+  virtual bool BreakSetting() const = 0;
+  virtual void SetBreakSetting(bool on) = 0;
+  // The 80-bit extended format exists in hardware.
+  virtual bool HasExtendedHardware() const = 0;
+  // Bytes of memory the text space may take; 0: no room at all.
+  virtual size_t TextSpaceRoom() const = 0;
+  virtual FrameCheck CheckFrame() const = 0;
+};
+
+}  // namespace varnhold
+
+#endif  // VARNHOLD_PLATFORM_PLATFORM_H_

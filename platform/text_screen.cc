@@ -1,0 +1,43 @@
+#include "platform/text_screen.h"
+
+#include <algorithm>
+
+namespace varnhold {
+
+TextScreen::TextScreen(int rows, int width)
+    : rows_(rows), width_(width), cells_(static_cast<size_t>(rows * width)) {}
+
+void TextScreen::Fill(int top, int bottom, int left, int right,
+                      uint8_t attribute) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      Put(row, column, ' ', attribute);
+    }
+  }
+}
+
+void TextScreen::ScrollUp(int top, int bottom, uint8_t attribute) {
+  if (top < bottom) {
+    auto first = cells_.begin() + Index(top, 1);
+    auto last = cells_.begin() + Index(bottom, 1) + width_;
+    std::rotate(first, first + width_, last);
+  }
+  Fill(bottom, bottom, 1, width_, attribute);
+
+  if (scrolls_.count == 0 && !scrolls_.lost) {
+    scrolls_ = ScrollRecord{top, bottom, 1, false};
+  } else if (!scrolls_.lost && scrolls_.top == top &&
+             scrolls_.bottom == bottom) {
+    scrolls_.count = std::min(scrolls_.count + 1, bottom - top + 1);
+  } else {
+    scrolls_.lost = true;
+  }
+}
+
+ScrollRecord TextScreen::TakeScrolls() {
+  ScrollRecord taken = scrolls_;
+  scrolls_ = ScrollRecord{};
+  return taken;
+}
+
+}  // namespace varnhold
