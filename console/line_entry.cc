@@ -24,7 +24,7 @@ void LineEntry::ReadLine() {
     if (run_.InputRedirected) {
       StandardInputRead read = platform_.ReadStandardInput();
       if (read.status != StandardInputRead::Status::kByte) {
-        RaiseError(error::kInputPastEndOfFile);
+        RaiseStandardInputFailure(read);
       }
       c = read.byte;
       bool follows_cr = after_carriage_return_;

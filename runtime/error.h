@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace varnhold {
 
 using RuntimeErrorCode = uint16_t;
@@ -49,6 +51,10 @@ struct RuntimeError {
 };
 
 [[noreturn]] void RaiseError(RuntimeErrorCode code);
+
+// A read of standard input that gave no byte: the end of input is error 62
+// "Input past end of file"; a failed read maps onto the device-failure table.
+[[noreturn]] void RaiseStandardInputFailure(const StandardInputRead& read);
 
 // What BreakEnd throws: the break key was read by line entry, which has
 // already put the cursor after the typed text.
