@@ -1,0 +1,330 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fake_platform.h"
+#include "runtime/error.h"
+
+namespace varnhold {
+namespace {
+
+// A console on an 80 x 25 fake screen, or on redirected standard output.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  explicit ConsoleTest(bool redirected = false)
+      : run_{.InputRedirected = false, .OutputRedirected = redirected} {
+    fake_.output_is_console = !redirected;
+  }
+
+  std::string Row(int row) const {
+    std::string text = fake_.Row(row);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  void ExpectPosition(int row, int column) const {
+    EXPECT_EQ(console_.Row(), row);
+    EXPECT_EQ(console_.Column(), column);
+  }
+  void MoveTo(int row, int column) { console_.SetPosition(row, column); }
+  static std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+  FakePlatform fake_;
+  RunState run_;
+  Console console_{fake_, run_};
+};
+
+class RedirectedConsoleTest : public ConsoleTest {
+ protected:
+  RedirectedConsoleTest() : ConsoleTest(true) {}
+};
+
+TEST_F(ConsoleTest, ItemThatFillsTheRestOfTheLineStaysOnItAndWrapsLater) {
+  MoveTo(1, 71);
+  console_.PrintTextItem(TextConstant("0123456789"), ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(1), Repeat(' ', 70) + "0123456789");
+  ExpectPosition(1, 81);  // the line is full; the wrap is deferred
+  console_.PrintTextItem(TextConstant("x"), ItemEnd::kEndLine);
+  EXPECT_EQ(Row(2), "x");
+  ExpectPosition(3, 1);
+}
+
+TEST_F(ConsoleTest, FullLineThenLineEndMovesOneLineOnly) {
+  console_.PrintTextItem(TextConstant(Repeat('a', 80)), ItemEnd::kEndLine);
+  ExpectPosition(2, 1);
+  EXPECT_EQ(Row(2), "");
+}
+
+TEST_F(ConsoleTest, IntegerItemFitRuleAtTheRightEdge) {
+  MoveTo(1, 79);  // two columns left, ' 1 ' needs three
+  console_.PrintIntItem(1, ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(2), " 1");
+  ExpectPosition(2, 4);
+
+  MoveTo(5, 78);  // three columns left: fits and fills the line
+  console_.PrintIntItem(1, ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(5), Repeat(' ', 78) + "1");
+  ExpectPosition(5, 81);
+}
+
+TEST_F(ConsoleTest, LongTextItemStartsOnANewLineAndFillsWholeRows) {
+  MoveTo(1, 10);
+  console_.PrintTextItem(TextConstant(Repeat('b', 100)), ItemEnd::kEndLine);
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(Row(2), Repeat('b', 80));
+  EXPECT_EQ(Row(3), Repeat('b', 20));
+  ExpectPosition(4, 1);
+}
+
+TEST_F(ConsoleTest, EmptyTextItemWithLineEnd) {
+  console_.PrintTextItem(TextConstant(""), ItemEnd::kEndLine);
+  ExpectPosition(2, 1);  // an empty line
+  MoveTo(5, 20);
+  console_.PrintTextItem(TextConstant(""), ItemEnd::kEndLine);
+  ExpectPosition(6, 1);  // only ends the line
+}
+
+TEST_F(ConsoleTest, ItemOf256BytesNeverFitsEvenAtColumnOne) {
+  MoveTo(3, 1);
+  console_.PrintTextItem(TextConstant(Repeat('c', 256)), ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(3), Repeat('c', 80));  // at column 1 the rule moves nothing
+  MoveTo(10, 2);
+  console_.PrintTextItem(TextConstant(Repeat('d', 256)), ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(10), "");
+  EXPECT_EQ(Row(11), Repeat('d', 80));
+}
+
+TEST_F(ConsoleTest, IntegerItemTexts) {
+  struct Case {
+    int value;
+    const char* text;
+  } cases[] = {{1, " 1 "}, {100, " 100 "}, {0, " 0 "}, {-7, "-7 "},
+               {-32768, "-32768 "}, {32767, " 32767 "}};
+  for (const Case& c : cases) {
+    MoveTo(1, 1);
+    console_.ClearScreen(-1);
+    console_.PrintIntItem(static_cast<int16_t>(c.value), ItemEnd::kKeepPosition);
+    EXPECT_EQ(fake_.Row(1).substr(0, std::string(c.text).size()), c.text)
+        << c.value;
+    EXPECT_EQ(console_.Column(), 1 + static_cast<int>(std::string(c.text).size()));
+  }
+  console_.ClearScreen(-1);
+  console_.PrintLongItem(-2147483647 - 1, ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(1), "-2147483648");
+}
+
+TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheWindowAndLeavesRow25Alone) {
+  for (int row = 1; row <= 24; ++row) {
+    console_.PrintTextItem(TextConstant("line " + std::to_string(row)),
+                           ItemEnd::kEndLine);
+  }
+  ExpectPosition(24, 1);
+  EXPECT_EQ(Row(1), "line 2");
+  EXPECT_EQ(Row(23), "line 24");
+  EXPECT_EQ(Row(24), "");
+  EXPECT_EQ(Row(25), "");
+}
+
+TEST_F(ConsoleTest, DeferredWrapOnTheBottomRowScrolls) {
+  MoveTo(24, 80);
+  console_.PutChar('y');
+  ExpectPosition(24, 81);
+  console_.PutChar('z');
+  EXPECT_EQ(Row(23), Repeat(' ', 79) + "y");
+  EXPECT_EQ(Row(24), "z");
+  EXPECT_EQ(Row(25), "");
+}
+
+TEST_F(ConsoleTest, ControlCharacters) {
+  struct Case {
+    const char* name;
+    int row, column;  // start
+    uint8_t byte;
+    int to_row, to_column;
+  } cases[] = {
+      {"TAB at 1", 3, 1, 9, 3, 9},
+      {"TAB at 9", 3, 9, 9, 3, 17},
+      {"TAB at 74 to the full-line stop", 3, 74, 9, 3, 81},
+      {"LF", 3, 5, 10, 4, 1},
+      {"CR", 3, 5, 13, 4, 1},
+      {"VT", 7, 5, 11, 1, 1},
+      {"right", 3, 5, 28, 3, 6},
+      {"right from the last column", 3, 80, 28, 4, 1},
+      {"right on the bottom row stays", 24, 80, 28, 24, 80},
+      {"left", 3, 5, 29, 3, 4},
+      {"left from column 1", 3, 1, 29, 2, 80},
+      {"left on the top row stays", 1, 1, 29, 1, 1},
+      {"up", 3, 5, 30, 2, 5},
+      {"up at the top", 1, 5, 30, 1, 5},
+      {"down", 3, 5, 31, 4, 5},
+      {"down at the bottom, no scroll", 24, 5, 31, 24, 5},
+  };
+  for (const Case& c : cases) {
+    MoveTo(c.row, c.column);
+    console_.PutChar(c.byte);
+    EXPECT_EQ(console_.Row(), c.to_row) << c.name;
+    EXPECT_EQ(console_.Column(), c.to_column) << c.name;
+  }
+  EXPECT_EQ(fake_.bells, 0);
+}
+
+TEST_F(ConsoleTest, CrLfMovesTwoRowsAndOtherLowBytesAreGlyphs) {
+  console_.PutText(TextConstant("a\r\nb"));
+  EXPECT_EQ(Row(1), "a");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(Row(3), "b");
+  MoveTo(5, 1);
+  console_.PutText(TextConstant("x\x08y\x1b\x7f"));
+  EXPECT_EQ(Row(5), "x\x08y\x1b\x7f");  // backspace and escape are glyphs
+}
+
+TEST_F(ConsoleTest, BellSoundsWithoutMoving) {
+  MoveTo(2, 7);
+  console_.PutChar(7);
+  EXPECT_EQ(fake_.bells, 1);
+  ExpectPosition(2, 7);
+  EXPECT_TRUE(fake_.output.empty());
+}
+
+TEST_F(ConsoleTest, FormFeedBlanksTheScreenAndHomes) {
+  fake_.Screen().Put(25, 1, 'x', 7);
+  console_.PutText(TextConstant("abc"));
+  console_.PutChar(12);
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(Row(25), "");
+  ExpectPosition(1, 1);
+}
+
+TEST_F(ConsoleTest, ClearScreenModes) {
+  auto fill = [&] {
+    for (int row = 1; row <= 25; ++row) fake_.Screen().Put(row, 1, 'x', 7);
+    MoveTo(10, 10);
+  };
+  fill();
+  console_.ClearScreen(-1);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), "") << row;
+  ExpectPosition(1, 1);
+
+  fill();
+  console_.ClearScreen(0);
+  EXPECT_EQ(Row(25), "");
+  ExpectPosition(1, 1);
+
+  fill();
+  console_.ClearScreen(2);
+  EXPECT_EQ(Row(24), "");
+  EXPECT_EQ(Row(25), "x");  // the window only
+  ExpectPosition(1, 1);
+
+  fill();
+  console_.ClearScreen(1);
+  EXPECT_EQ(Row(1), "x");
+  ExpectPosition(10, 10);
+
+  for (int mode : {-2, 3, 100, -32768}) {
+    try {
+      console_.ClearScreen(static_cast<int16_t>(mode));
+      ADD_FAILURE() << mode;
+    } catch (const RuntimeError& raised) {
+      EXPECT_EQ(raised.code, error::kIllegalFunctionCall) << mode;
+    }
+  }
+}
+
+TEST_F(ConsoleTest, NextZoneItemEnd) {
+  console_.PrintTextItem(TextConstant("ab"), ItemEnd::kNextZone);
+  ExpectPosition(1, 15);
+  console_.PrintTextItem(TextConstant("cd"), ItemEnd::kNextZone);
+  ExpectPosition(1, 29);
+  MoveTo(3, 72);
+  console_.PrintTextItem(TextConstant("e"), ItemEnd::kNextZone);
+  ExpectPosition(4, 1);  // no zone starts after column 71
+}
+
+TEST_F(ConsoleTest, PrintMessageTakesSmallNumbersAsErrors) {
+  console_.PrintMessage(6);
+  console_.PrintMessage(0x8000);
+  EXPECT_EQ(Row(1), "OverflowRedo from start");
+}
+
+TEST_F(ConsoleTest, ATemporaryTextItemIsConsumed) {
+  TextSpace space(1024);
+  TextTemp temp = MakeTemporary(space, TextConstant("temp").Bytes());
+  console_.PrintTextItem(std::move(temp), ItemEnd::kEndLine);
+  EXPECT_EQ(Row(1), "temp");
+}
+
+TEST_F(RedirectedConsoleTest, LinesEndWithCrLfAndAreNeverCut) {
+  console_.PrintTextItem(TextConstant(Repeat('a', 100)), ItemEnd::kEndLine);
+  console_.PrintTextItem(TextConstant(""), ItemEnd::kEndLine);
+  console_.PutText(TextConstant("x\ny\rz"));
+  EXPECT_EQ(fake_.output, Repeat('a', 100) + "\r\n\r\nx\r\ny\r\nz");
+  EXPECT_EQ(Row(1), "");  // nothing on the screen
+}
+
+TEST_F(RedirectedConsoleTest, CountedColumnDrivesTheFitRule) {
+  console_.PutText(TextConstant(Repeat('a', 77)));
+  console_.PrintIntItem(5, ItemEnd::kKeepPosition);  // needs 3, 3 left
+  EXPECT_EQ(fake_.output, Repeat('a', 77) + " 5 ");
+  console_.PrintIntItem(6, ItemEnd::kKeepPosition);  // none left
+  EXPECT_EQ(fake_.output, Repeat('a', 77) + " 5 \r\n 6 ");
+  EXPECT_EQ(console_.OutputColumn(), 4);
+}
+
+TEST_F(RedirectedConsoleTest, CountedColumnRules) {
+  console_.PutText(TextConstant(std::string("ab\0c", 4)));
+  EXPECT_EQ(fake_.output, "abc");  // byte 0 is not written
+  EXPECT_EQ(console_.OutputColumn(), 4);
+  console_.PutChar(9);
+  EXPECT_EQ(console_.OutputColumn(), 9);
+  console_.PutChar(9);
+  EXPECT_EQ(console_.OutputColumn(), 17);
+  console_.PutChar(11);
+  EXPECT_EQ(console_.OutputColumn(), 1);
+  console_.PutText(TextConstant("xy"));
+  console_.PutChar(12);
+  EXPECT_EQ(console_.OutputColumn(), 1);
+  EXPECT_EQ(fake_.output, "abc\t\t\x0bxy\x0c");
+}
+
+TEST_F(RedirectedConsoleTest, ClearScreenWritesNothingAndKeepsTheColumn) {
+  console_.PutText(TextConstant("abc"));
+  console_.ClearScreen(-1);
+  EXPECT_EQ(fake_.output, "abc");
+  EXPECT_EQ(console_.OutputColumn(), 4);
+}
+
+TEST_F(RedirectedConsoleTest, EndInputLineAlsoMovesTheScreenWhenTypedThere) {
+  run_.InputRedirected = false;
+  MoveTo(3, 10);
+  console_.EndInputLine();
+  EXPECT_EQ(fake_.output, "\r\n");
+  ExpectPosition(4, 1);
+
+  run_.InputRedirected = true;
+  console_.EndInputLine();
+  ExpectPosition(4, 1);  // nothing typed on the screen: it stays
+}
+
+TEST_F(RedirectedConsoleTest, DirectOutputGoesToStandardOutputUnchanged) {
+  console_.WriteDirect(7);
+  console_.WriteDirect(TextConstant("\r\n*").Bytes());
+  EXPECT_EQ(fake_.output, "\a\r\n*");
+  EXPECT_EQ(fake_.bells, 0);
+}
+
+TEST_F(ConsoleTest, DirectOutputOnTheScreenIsATeletype) {
+  MoveTo(24, 5);
+  console_.WriteDirect(TextConstant("\x1b[2J").Bytes());
+  EXPECT_EQ(Row(24), "    \x1b[2J");  // an escape is only a glyph
+  console_.WriteDirect(13);
+  ExpectPosition(24, 1);
+  console_.WriteDirect(10);
+  ExpectPosition(24, 1);  // scrolled
+  EXPECT_EQ(Row(23), "    \x1b[2J");
+  console_.WriteDirect(7);
+  EXPECT_EQ(fake_.bells, 1);
+}
+
+}  // namespace
+}  // namespace varnhold
