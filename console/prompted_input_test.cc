@@ -1,0 +1,221 @@
+#include "console/prompted_input.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "platform/fake_platform.h"
+
+namespace varnhold {
+namespace {
+
+constexpr uint8_t kSingleAmountList[] = {0x02, 0x00, 0x01, 0x04};
+constexpr uint8_t kTextReplyList[] = {0x02, 0x00, 0x00, 0x03};
+const TextConstant kPrompt = "Amount: ";
+
+// Prompted input over a fake machine. By default both standard handles are
+// redirected, so the dialogue is the exact bytes of standard output.
+class PromptedInputTest : public ::testing::Test {
+ protected:
+  explicit PromptedInputTest(bool on_screen = false)
+      : run_{.InputRedirected = !on_screen, .OutputRedirected = !on_screen} {
+    fake_.input_is_console = on_screen;
+    fake_.output_is_console = on_screen;
+  }
+
+  // Feeds `replies` as standard input (or as typed keys on the screen).
+  void Reply(const std::string& replies) {
+    if (run_.InputRedirected) {
+      fake_.input += replies;
+    } else {
+      fake_.TypeText(replies);
+    }
+  }
+
+  float AskSingle(float target = -1.0f) {
+    input_.InputBegin(kPrompt, kSingleAmountList);
+    input_.InputItemSingle(target);
+    input_.InputEnd();
+    return target;
+  }
+
+  std::string AskText(const TextConstant& prompt = "Go on ") {
+    input_.InputBegin(prompt, kTextReplyList);
+    input_.InputItemText(answer_, 0);
+    input_.InputEnd();
+    TextBytes bytes = answer_.Bytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  FakePlatform fake_;
+  RunState run_;
+  TextSpace space_{4096};
+  Arithmetic arithmetic_{ArithmeticPath::kHardware};
+  Console console_{fake_, run_};
+  LineEntry line_entry_{console_, fake_, run_};
+  PromptedInput input_{console_, line_entry_, space_, arithmetic_};
+  TextVariable answer_{space_};
+};
+
+class PromptedInputScreenTest : public PromptedInputTest {
+ protected:
+  PromptedInputScreenTest() : PromptedInputTest(true) {}
+  std::string Row(int row) const {
+    std::string text = fake_.Row(row);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(PromptedInputTest, AcceptedSingleReply) {
+  Reply("67.09\r\n");
+  float value = AskSingle();
+  EXPECT_EQ(std::bit_cast<uint32_t>(value), 0x42862E14u);
+  EXPECT_EQ(fake_.output, "Amount: 67.09\r\n");
+}
+
+TEST_F(PromptedInputTest, NoNumberAtAllIsZero) {
+  for (const char* reply : {"\r", "   \r", "\t\r"}) {
+    Reply(reply);
+    fake_.output.clear();
+    EXPECT_EQ(AskSingle(), 0.0f) << reply;
+  }
+}
+
+TEST_F(PromptedInputTest, BlanksAroundANumberAreSkipped) {
+  Reply("  -786.09  \r");
+  EXPECT_EQ(std::bit_cast<uint32_t>(AskSingle()), 0xC44485C3u);
+}
+
+TEST_F(PromptedInputTest, RefusedRepliesRedoFromStartAndStoreNothing) {
+  for (const char* bad : {"abc", "12abc", "1 2x", "$5", "1,2", "1,"}) {
+    fake_.output.clear();
+    Reply(std::string(bad) + "\r5\r");
+    float value = -1.0f;
+    input_.InputBegin(kPrompt, kSingleAmountList);
+    // The refused line changed nothing: only the accepted 5 reaches here.
+    input_.InputItemSingle(value);
+    input_.InputEnd();
+    EXPECT_EQ(value, 5.0f) << bad;
+    EXPECT_EQ(fake_.output, "Amount: " + std::string(bad) +
+                                "\r\n\r\nRedo from start\r\nAmount: 5\r\n")
+        << bad;
+  }
+}
+
+TEST_F(PromptedInputTest, ConversionErrorShowsItsMessageThenRedo) {
+  Reply("1e39\r-1e39\r2\r");
+  EXPECT_EQ(AskSingle(), 2.0f);
+  EXPECT_EQ(fake_.output,
+            "Amount: 1e39\r\n\r\nOverflow\r\nRedo from start\r\n"
+            "Amount: -1e39\r\n\r\nOverflow\r\nRedo from start\r\n"
+            "Amount: 2\r\n");
+}
+
+TEST_F(PromptedInputTest, EmptyPromptShowsNothingAgainOnRedo) {
+  Reply("x\r7\r");
+  float value = 0;
+  input_.InputBegin(TextConstant(""), kSingleAmountList);
+  input_.InputItemSingle(value);
+  input_.InputEnd();
+  EXPECT_EQ(value, 7.0f);
+  EXPECT_EQ(fake_.output, "x\r\n\r\nRedo from start\r\n7\r\n");
+}
+
+TEST_F(PromptedInputTest, TextItems) {
+  struct Case {
+    const char* reply;
+    const char* item;
+  } cases[] = {
+      {"n", "n"},
+      {" n ", "n"},
+      {"N", "N"},
+      {"no", "no"},
+      {"", ""},
+      {"\"N\"", "N"},
+      {"  \"a, b \"  ", "a, b "},
+      {"\"unclosed, still", "unclosed, still"},
+      {"ab\"c", "ab\"c"},          // a quote after the first byte is plain
+  };
+  for (const Case& c : cases) {
+    fake_.output.clear();
+    Reply(std::string(c.reply) + "\r");
+    EXPECT_EQ(AskText(), c.item) << c.reply;
+    EXPECT_EQ(fake_.output, "Go on ? " + std::string(c.reply) + "\r\n")
+        << c.reply;
+  }
+}
+
+TEST_F(PromptedInputTest, TextRepliesThatAreRefused) {
+  for (const char* bad : {"N, yes", "\"N\" x", "N,"}) {
+    fake_.output.clear();
+    Reply(std::string(bad) + "\rY\r");
+    EXPECT_EQ(AskText(), "Y") << bad;
+    EXPECT_EQ(fake_.output, "Go on ? " + std::string(bad) +
+                                "\r\n\r\nRedo from start\r\nGo on ? Y\r\n")
+        << bad;
+  }
+}
+
+TEST_F(PromptedInputTest, SeveralItemsOfDifferentTypes) {
+  // count 5: flags + four items; flag bit 1: the line is not ended.
+  constexpr uint8_t kList[] = {0x05, 0x00, 0x02, 0x02, 0x03, 0x08, 0x14};
+  Reply("-12, hello there ,2.5,70000\r");
+  int16_t small = 0;
+  double dbl = 0;
+  int32_t large = 0;
+  TextVariable text(space_);
+  input_.InputBegin(TextConstant("? "), kList);
+  input_.InputItemInt16(small);
+  input_.InputItemText(text, 0);
+  input_.InputItemDouble(dbl);
+  input_.InputItemInt32(large);
+  input_.InputEnd();
+  EXPECT_EQ(small, -12);
+  EXPECT_EQ(std::string(text.Bytes().begin(), text.Bytes().end()), "hello there");
+  EXPECT_EQ(dbl, 2.5);
+  EXPECT_EQ(large, 70000);
+  EXPECT_EQ(fake_.output, "? ? -12, hello there ,2.5,70000");
+}
+
+TEST_F(PromptedInputTest, TooFewItemsAreRefused) {
+  constexpr uint8_t kTwoSingles[] = {0x03, 0x00, 0x01, 0x04, 0x04};
+  Reply("1\r1,2\r");
+  float a = 0, b = 0;
+  input_.InputBegin(kPrompt, kTwoSingles);
+  input_.InputItemSingle(a);
+  input_.InputItemSingle(b);
+  input_.InputEnd();
+  EXPECT_EQ(a, 1.0f);
+  EXPECT_EQ(b, 2.0f);
+  EXPECT_EQ(fake_.output,
+            "Amount: 1\r\n\r\nRedo from start\r\nAmount: 1,2\r\n");
+}
+
+TEST_F(PromptedInputTest, FixedLengthTextTarget) {
+  Reply("abc\r");
+  input_.InputBegin(TextConstant(""), kTextReplyList);
+  input_.InputItemText(answer_, 5);
+  input_.InputEnd();
+  EXPECT_EQ(std::string(answer_.Bytes().begin(), answer_.Bytes().end()),
+            "abc  ");
+}
+
+TEST_F(PromptedInputScreenTest, RefusedAmountOnTheScreen) {
+  console_.PrintTextItem(TextConstant(" 1 ) Enter: "), ItemEnd::kKeepPosition);
+  Reply("abc\r5\r");
+  float value = 0;
+  input_.InputBegin(TextConstant(""), kSingleAmountList);
+  input_.InputItemSingle(value);
+  input_.InputEnd();
+  EXPECT_EQ(value, 5.0f);
+  EXPECT_EQ(Row(1), " 1 ) Enter: abc");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(Row(3), "Redo from start");
+  EXPECT_EQ(Row(4), "5");
+  EXPECT_EQ(console_.Row(), 5);
+  EXPECT_EQ(console_.Column(), 1);
+}
+
+}  // namespace
+}  // namespace varnhold
