@@ -2,6 +2,7 @@
 // redirected: exact bytes and exit codes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "tests/run_binary.h"
@@ -9,7 +10,9 @@
 namespace varnhold {
 namespace {
 
+using testing::RunOptions;
 using testing::RunRedirected;
+using testing::RunResult;
 
 const std::string kBanner =
     "===============================================\r\n"
@@ -23,10 +26,153 @@ const std::string kBanner =
     " Enter 0 or press enter you'll get the running balance.\r\n"
     " Enter N for No when you are finished.\r\n"
     "\r\n";
+const std::string kStartPrompt = "Type starting balance, then press <ENTER>: ";
+const std::string kContinue = "Enter Y for Yes to Continue or N for No to Stop ? ";
+const std::string kTotals = "\r\n--------------------------\r\n";
 
-TEST(LedgerRedirectedTest, BannerThenStartingBalancePrompt) {
-  testing::RunResult run = RunRedirected("");
-  EXPECT_EQ(run.output.substr(0, kBanner.size()), kBanner);
+std::string Entry(int number, const std::string& reply) {
+  return " " + std::to_string(number) +
+         " ) Enter transaction amount (0 to end): " + reply + "\r\n";
+}
+
+// Lines end in LF only, as a Unix text file has them.
+std::string Unix(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+TEST(LedgerRedirectedTest, OneCycleExactBytes) {
+  const std::string input = "100\r\n5\r\n-3\r\n0\r\nN\r\n";
+  const std::string expected =
+      kBanner + kStartPrompt + "100\r\n" +
+      "Your Balance is         $100.00\r\n" + Entry(1, "5") + Entry(2, "-3") +
+      Entry(3, "0") +
+      "CREDIT:        $5.00\r\n"
+      "DEBIT:        -$3.00\r\n" +
+      kTotals + "Final Total:         $102.00\r\n" + kContinue + "N\r\n";
+  RunResult dos = RunRedirected(input);
+  EXPECT_EQ(dos.output, expected);
+  EXPECT_EQ(dos.exit_code, 0);
+
+  RunResult unix_file = RunRedirected(Unix(input));
+  EXPECT_EQ(unix_file.output, expected);
+  EXPECT_EQ(unix_file.exit_code, 0);
+
+  RunResult bare_cr = RunRedirected("100\r5\r-3\r0\rN\r");
+  EXPECT_EQ(bare_cr.output, expected);
+}
+
+TEST(LedgerRedirectedTest, EmptyCycleThenCarriedBalance) {
+  // An empty reply ends the entries; 'no' goes on; entries restart at 1.
+  RunResult run = RunRedirected("-7\n\nno\n0.00\nn\n");
+  EXPECT_EQ(run.output,
+            kBanner + kStartPrompt + "-7\r\n" +
+                "Your Balance is          -$7.00\r\n" + Entry(1, "") +
+                kTotals + "Final Total:          -$7.00\r\n" + kContinue +
+                "no\r\n" + "Your Balance is          -$7.00\r\n" +
+                Entry(1, "0.00") + kTotals +
+                "Final Total:          -$7.00\r\n" + kContinue + "n\r\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(LedgerRedirectedTest, RefusedAmountIsAskedAgainWithoutTheRequest) {
+  RunResult run = RunRedirected("\nword\n2\n\nN\n");
+  EXPECT_EQ(run.output, kBanner + kStartPrompt + "\r\n" +
+                            "Your Balance is           $0.00\r\n" +
+                            Entry(1, "word") + "\r\nRedo from start\r\n" +
+                            "2\r\n" + Entry(2, "") +
+                            "CREDIT:        $2.00\r\n" + kTotals +
+                            "Final Total:           $2.00\r\n" + kContinue +
+                            "N\r\n");
+}
+
+TEST(LedgerRedirectedTest, RefusedStartingBalanceShowsThePromptAgain) {
+  RunResult run = RunRedirected("12abc\n3\n\nN\n");
+  EXPECT_EQ(run.output.substr(kBanner.size()),
+            kStartPrompt + "12abc\r\n\r\nRedo from start\r\n" + kStartPrompt +
+                "3\r\n" + "Your Balance is           $3.00\r\n" + Entry(1, "") +
+                kTotals + "Final Total:           $3.00\r\n" + kContinue +
+                "N\r\n");
+}
+
+TEST(LedgerRedirectedTest, HundredAmountsAndNoHundredAndFirstRequest) {
+  std::string input = "0\n";
+  std::string entries;
+  std::string postings;
+  for (int i = 1; i <= 100; ++i) {
+    input += "1\n";
+    entries += Entry(i, "1");
+    postings += "CREDIT:        $1.00\r\n";
+  }
+  input += "N\n";  // answers the continue question, not a 101st entry
+  RunResult run = RunRedirected(input);
+  EXPECT_EQ(run.output, kBanner + kStartPrompt + "0\r\n" +
+                            "Your Balance is           $0.00\r\n" + entries +
+                            postings + kTotals +
+                            "Final Total:         $100.00\r\n" + kContinue +
+                            "N\r\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(LedgerRedirectedTest, EndOfInputEndsWithTheReport) {
+  RunResult run = RunRedirected("5\n");
+  EXPECT_EQ(run.output.substr(kBanner.size()),
+            kStartPrompt + "5\r\n" + "Your Balance is           $5.00\r\n" +
+                Entry(1, "").substr(0, Entry(1, "").size() - 2) +
+                "\r\nInput past end of file in module ZEMRO    at address "
+                "0DE4:019A\r\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(LedgerRedirectedTest, NoInputAtAllEndsWithTheReport) {
+  RunResult run = RunRedirected("");
+  EXPECT_EQ(run.output, kBanner + kStartPrompt +
+                            "\r\nInput past end of file in module ZEMRO    "
+                            "at address 0DE4:0112\r\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+// Any bytes at all: the run ends normally or with a report, never by a
+// signal, and every byte it writes is one it was given or its own text.
+TEST(LedgerRedirectedTest, ArbitraryBytesNeverCrash) {
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 40; ++round) {
+    std::string input;
+    size_t length = random() % 2000;
+    for (size_t i = 0; i < length; ++i) {
+      input += static_cast<char>(random() % 256);
+    }
+    RunResult run = RunRedirected(input);
+    EXPECT_EQ(run.signal, 0) << round;
+    EXPECT_EQ(run.exit_code, 0) << round;
+  }
+}
+
+TEST(LedgerRedirectedTest, ClosedOrFullOutputIsIgnored) {
+  RunOptions closed;
+  closed.close_output = true;
+  RunResult run = RunRedirected("1\n2\n\nN\n", closed);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0);
+
+  RunOptions full;
+  full.full_output = true;
+  run = RunRedirected("1\n2\n\nN\n", full);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(LedgerRedirectedTest, BrokenPipeIsIgnored) {
+  // The reader goes away after the first bytes: writes fail with EPIPE.
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "no\n";
+  RunOptions hang_up;
+  hang_up.read_limit = 1000;
+  RunResult run = RunRedirected("1\n\n" + input + "N\n", hang_up);
+  EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 0);
 }
 

@@ -66,7 +66,7 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
 
   RunResult result;
   char buffer[65536];
-  for (;;) {
+  while (result.output.size() < options.read_limit) {
     ssize_t n = read(from_child[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

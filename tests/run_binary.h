@@ -3,6 +3,7 @@
 #ifndef VARNHOLD_TESTS_RUN_BINARY_H_
 #define VARNHOLD_TESTS_RUN_BINARY_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct RunOptions {
   bool close_output = false;
   // Standard output goes to /dev/full.
   bool full_output = false;
+  // The reader closes its end of the output pipe after this many bytes.
+  size_t read_limit = static_cast<size_t>(-1);
 };
 
 RunResult RunRedirected(const std::string& input, const RunOptions& options = {});
