@@ -75,23 +75,29 @@ size_t TextSpace::CheckedBlockOf(const TextDescriptor& owner) const {
   return block;
 }
 
+void TextSpace::MarkReleased(size_t block, uint16_t length) noexcept {
+  WriteHeader(block, nullptr, length);
+  live_ -= kBlockOverhead + length;
+  // A released block on top, or the last live one, gives its room back at
+  // once; other released blocks wait for the next compaction.
+  if (live_ == 0) {
+    top_ = 0;
+  } else if (block + kBlockOverhead + length == top_) {
+    top_ = block;
+  }
+}
+
 void TextSpace::Release(TextDescriptor& owner) {
   if (owner.length == 0) return;
   const size_t block = CheckedBlockOf(owner);
-  WriteHeader(block, nullptr, owner.length);
-  live_ -= kBlockOverhead + owner.length;
-  // A released block on top is given back at once; others wait for the
-  // next compaction.
-  if (block + kBlockOverhead + owner.length == top_) top_ = block;
+  MarkReleased(block, owner.length);
   owner = {};
 }
 
 void TextSpace::ReleaseQuietly(TextDescriptor& owner) noexcept {
   size_t block = 0;
   if (owner.length != 0 && FindBlock(owner, block)) {
-    WriteHeader(block, nullptr, owner.length);
-    live_ -= kBlockOverhead + owner.length;
-    if (block + kBlockOverhead + owner.length == top_) top_ = block;
+    MarkReleased(block, owner.length);
   }
   owner = {};
 }

@@ -118,6 +118,8 @@ class TextSpace {
   // Finds the block of a non-empty descriptor; false when the descriptor
   // and the block's back reference do not name each other.
   bool FindBlock(const TextDescriptor& owner, size_t& block) const noexcept;
+  // Marks a found block free and lowers the top where it can.
+  void MarkReleased(size_t block, uint16_t length) noexcept;
   // The same, raising 0x9000 on a mismatch.
   size_t CheckedBlockOf(const TextDescriptor& owner) const;
   bool IsKnownOwner(const TextDescriptor* owner) const;
