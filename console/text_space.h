@@ -21,6 +21,9 @@
 //
 // The text kinds and operations in text_value.h are the only users of the
 // block services; they are private to this class and its friends.
+//
+// REQUIRES: a space outlives every variable and temporary made in it. The
+// arena is taken from the heap once, here; no text operation allocates.
 #ifndef VARNHOLD_CONSOLE_TEXT_SPACE_H_
 #define VARNHOLD_CONSOLE_TEXT_SPACE_H_
 
