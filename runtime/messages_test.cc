@@ -41,8 +41,10 @@ TEST(MessageTextTest, TextsAreExactIncludingTheirControlBytes) {
   }
 }
 
-TEST(MessageTextTest, NumberedErrorsWithoutARecordAreExactlyTheUnprintableOnes) {
-  std::set<int> unprintable = {1, 8, 12, 15, 17, 18, 21, 22, 23, 26, 60, 65, 66};
+TEST(MessageTextTest,
+     NumberedErrorsWithoutARecordAreExactlyTheUnprintableOnes) {
+  std::set<int> unprintable = {1,  8,  12, 15, 17, 18, 21,
+                               22, 23, 26, 60, 65, 66};
   for (int n = 28; n <= 38; ++n) unprintable.insert(n);
   for (int n = 41; n <= 49; ++n) unprintable.insert(n);
   for (int n = 77; n <= 254; ++n) unprintable.insert(n);

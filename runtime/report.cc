@@ -79,7 +79,8 @@ void KeyWait(Console& console, const RunState& run) {
 
 void WriteFrameError(Console& console, uint8_t failure) {
   WriteMessage(console, message::kRunTimeErrorPrefix);
-  WriteMessage(console, static_cast<uint16_t>(message::kFrameErrorBase + failure));
+  WriteMessage(console,
+               static_cast<uint16_t>(message::kFrameErrorBase + failure));
 }
 
 }  // namespace varnhold

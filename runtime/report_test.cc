@@ -32,14 +32,18 @@ TEST(ReportErrorTest, ExactBytesOfEachKindOfReport) {
   const Case cases[] = {
       {6, 0x02EC, "\r\nOverflow in module ZEMRO    at address 0DE4:02EC\r\n"},
       {62, 0x0112,
-       "\r\nInput past end of file in module ZEMRO    at address 0DE4:0112\r\n"},
-      {1, 0x0000, "\r\nUnprintable error in module ZEMRO    at address 0DE4:0000\r\n"},
+       "\r\nInput past end of file in module ZEMRO    at address "
+       "0DE4:0112\r\n"},
+      {1, 0x0000,
+       "\r\nUnprintable error in module ZEMRO    at address 0DE4:0000\r\n"},
       {255, 0xABCD,
        "\r\nUnprintable error in module ZEMRO    at address 0DE4:ABCD\r\n"},
       {0x9000, 0x0F0A,
        "\r\nString space corrupt in module ZEMRO    at address 0DE4:0F0A\r\n"},
-      {0x9400, 0x0357, "\r\nNo line number in module ZEMRO    at address 0DE4:0357\r\n"},
-      {0x9123, 0x0001, "\r\nUnprintable error in module ZEMRO    at address 0DE4:0001\r\n"},
+      {0x9400, 0x0357,
+       "\r\nNo line number in module ZEMRO    at address 0DE4:0357\r\n"},
+      {0x9123, 0x0001,
+       "\r\nUnprintable error in module ZEMRO    at address 0DE4:0001\r\n"},
       {0x9800, 0x0112, "\r\nRequires DOS 2.10 or later\r\n"},
       {0x9802, 0x0112, "\r\nOut of memory\r\n"},
   };
@@ -117,7 +121,8 @@ TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
   f.platform.later_keys.push_back(CharacterKey('y'));
   KeyWait(f.console, f.run);
   EXPECT_EQ(f.platform.Row(10), std::string(80, ' '));
-  EXPECT_EQ(f.platform.Row(11).substr(0, 32), "Hit any key to return to system ");
+  EXPECT_EQ(f.platform.Row(11).substr(0, 32),
+            "Hit any key to return to system ");
   EXPECT_EQ(f.console.Row(), 12);
   EXPECT_EQ(f.console.Column(), 1);
   EXPECT_EQ(f.platform.trace,
@@ -178,7 +183,7 @@ TEST(WriteMessageTest, NumbersBelow256AreNumberedErrors) {
   ReportFixture f(/*output_redirected=*/true);
   WriteMessage(f.console, 6);
   WriteMessage(f.console, 0x1006);
-  WriteMessage(f.console, 8);       // no record
+  WriteMessage(f.console, 8);  // no record
   WriteMessage(f.console, 0x8007);
   WriteMessage(f.console, 0x0100);  // not a numbered error, no record
   EXPECT_EQ(f.platform.output,

@@ -73,7 +73,8 @@ int StartAndRunLedger(Platform& platform, RunState& run, Console& console,
   const std::vector<std::string> environment = platform.Environment();
   const FloatingPointStart floating_point =
       StartFloatingPoint(environment, platform.HasExtendedHardware());
-  if (!floating_point.notice.empty()) WriteNotice(console, floating_point.notice);
+  if (!floating_point.notice.empty())
+    WriteNotice(console, floating_point.notice);
   if (!frame.floating_point_starts) {
     WriteFrameError(console, frame_error::kFloatingPointNotLoaded);
     return kFrameErrorExitCode;
@@ -153,7 +154,8 @@ int RunProgram(Platform& platform) {
 
   int exit_code = kNormalExitCode;
   try {
-    exit_code = StartAndRunLedger(platform, run, console, version, break_setting);
+    exit_code =
+        StartAndRunLedger(platform, run, console, version, break_setting);
   } catch (const ProgramEnd&) {
     run.CurrentError = 0;
   } catch (const RuntimeError& raised) {

@@ -154,7 +154,9 @@ TEST(StartFloatingPointTest, TheNo87EntrySelectsSoftwareAndItsTextIsTheNotice) {
   const Case cases[] = {
       {{}, true, ArithmeticPath::kHardware, ""},
       {{}, false, ArithmeticPath::kSoftware, ""},
-      {{"NO87=  coprocessor off"}, true, ArithmeticPath::kSoftware,
+      {{"NO87=  coprocessor off"},
+       true,
+       ArithmeticPath::kSoftware,
        "coprocessor off"},
       {{"NO87=x  y  "}, true, ArithmeticPath::kSoftware, "x  y  "},
       {{"NO87="}, true, ArithmeticPath::kSoftware, ""},
@@ -164,8 +166,10 @@ TEST(StartFloatingPointTest, TheNo87EntrySelectsSoftwareAndItsTextIsTheNotice) {
       {{"No87=off"}, true, ArithmeticPath::kHardware, ""},
       {{"NO87"}, true, ArithmeticPath::kHardware, ""},
       {{"NO87X=off", "XNO87=off"}, true, ArithmeticPath::kHardware, ""},
-      {{"PATH=/bin", "NO87=first", "NO87=second"}, true,
-       ArithmeticPath::kSoftware, "first"},
+      {{"PATH=/bin", "NO87=first", "NO87=second"},
+       true,
+       ArithmeticPath::kSoftware,
+       "first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment.empty() ? "" : c.environment[0]);
@@ -203,17 +207,22 @@ TEST(StartUpTest, TheNo87NoticeAlsoPrecedesStartUpFailures) {
   platform.environment = {"NO87= off"};
   platform.frame.floating_point_starts = false;
   EXPECT_EQ(RunProgram(platform), 255);
-  EXPECT_EQ(platform.output,
-            "off\r\n\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+  EXPECT_EQ(
+      platform.output,
+      "off\r\n\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
 }
 
 TEST(StartUpTest, OnTheScreenTheNo87NoticeIsGlyphsNotControlSequences) {
   FakePlatform platform;
   platform.version = {2, 0};  // keeps the notice on the screen
-  platform.environment = {"NO87=  \x1b[2J\x9b" "1m"};
+  platform.environment = {
+      "NO87=  \x1b[2J\x9b"
+      "1m"};
   EXPECT_EQ(RunProgram(platform), 0);
   EXPECT_EQ(platform.output, "");
-  EXPECT_EQ(platform.Row(1).substr(0, 7), "\x1b[2J\x9b" "1m");
+  EXPECT_EQ(platform.Row(1).substr(0, 7),
+            "\x1b[2J\x9b"
+            "1m");
   EXPECT_EQ(Trimmed(platform.Row(3)), "Requires DOS 2.10 or later");
 }
 
@@ -230,11 +239,13 @@ TEST(TerminationTest, NormalEndHasNoKeyWaitAndGivesEverythingBack) {
   Trace& trace = platform.trace;
   ASSERT_GE(trace.size(), 3u);
   EXPECT_EQ(trace.front(), "break off");
-  EXPECT_EQ(Trace(trace.end() - 2, trace.end()), (Trace{"break on", "release"}));
+  EXPECT_EQ(Trace(trace.end() - 2, trace.end()),
+            (Trace{"break on", "release"}));
   const TextScreen& screen = platform.Screen();
   EXPECT_TRUE(screen.CursorVisible());
   EXPECT_EQ(screen.Shape(), CursorShape::StartUp);
-  EXPECT_EQ(Trimmed(platform.Row(screen.CursorRow() - 1)).substr(0, 5), "Enter");
+  EXPECT_EQ(Trimmed(platform.Row(screen.CursorRow() - 1)).substr(0, 5),
+            "Enter");
   EXPECT_EQ(screen.CursorColumn(), 1);
 }
 
@@ -251,7 +262,8 @@ TEST(TerminationTest, PostingOverflowReportsWaitsForAKeyAndEndsWith0) {
   EXPECT_EQ(Trimmed(platform.Row(credit + 2)),
             std::string(kOverflowReport) + "02EC");
   EXPECT_EQ(Trimmed(platform.Row(credit + 3)), "");
-  EXPECT_EQ(Trimmed(platform.Row(credit + 4)), "Hit any key to return to system");
+  EXPECT_EQ(Trimmed(platform.Row(credit + 4)),
+            "Hit any key to return to system");
   EXPECT_EQ(platform.Screen().CursorRow(), credit + 5);
   EXPECT_EQ(platform.Screen().CursorColumn(), 1);
 
@@ -275,7 +287,8 @@ TEST(TerminationTest, BreakStandsAfterTheTypedTextThenTheKeyWaitBelowIt) {
   ASSERT_NE(prompt, 0);
   EXPECT_EQ(Trimmed(platform.Row(prompt)),
             "Type starting balance, then press <ENTER>: 12*Break*");
-  EXPECT_EQ(Trimmed(platform.Row(prompt + 1)), "Hit any key to return to system");
+  EXPECT_EQ(Trimmed(platform.Row(prompt + 1)),
+            "Hit any key to return to system");
   EXPECT_EQ(platform.Screen().CursorRow(), prompt + 2);
   EXPECT_TRUE(platform.later_keys.empty());
   EXPECT_TRUE(platform.break_setting);
@@ -327,7 +340,8 @@ TEST(TerminationTest, InputRedirectedEndOfInputMidLineReportsOnTheNextRow) {
   platform.input_is_console = false;
   platform.input = "25\r\n";
   EXPECT_EQ(RunProgram(platform), 0);
-  const int request = RowStartingWith(platform, " 1 ) Enter transaction amount");
+  const int request =
+      RowStartingWith(platform, " 1 ) Enter transaction amount");
   ASSERT_NE(request, 0);
   EXPECT_EQ(Trimmed(platform.Row(request)),
             " 1 ) Enter transaction amount (0 to end):");
@@ -377,7 +391,9 @@ TEST(TerminationTest, EveryDeviceFailureOfStandardInputIsReportedByTheTable) {
 
 TEST(TerminationTest, ABreakByteInRedirectedInputEndsWithBreakAndNoLineBreak) {
   FakePlatform platform;
-  Redirect(platform, "12\x03" "34\r\n");
+  Redirect(platform,
+           "12\x03"
+           "34\r\n");
   EXPECT_EQ(RunProgram(platform), 0);
   EXPECT_TRUE(EndsWith(platform.output, "<ENTER>: *Break*")) << platform.output;
   EXPECT_EQ(platform.pauses, 0);

@@ -30,7 +30,8 @@ std::vector<std::string> Lines(const std::string& output) {
   return lines;
 }
 
-TEST(LifecycleRedirectedTest, PostingOverflowEndsWithTheCreditLineAnEmptyLineAndTheReport) {
+TEST(LifecycleRedirectedTest,
+     PostingOverflowEndsWithTheCreditLineAnEmptyLineAndTheReport) {
   RunResult run = RunRedirected("3E+38\r\n3E+38\r\n0\r\n");
   EXPECT_EQ(run.exit_code, 0);
   std::vector<std::string> lines = Lines(run.output);
@@ -79,7 +80,9 @@ TEST(LifecycleRedirectedTest, ABreakByteEndsTheOutputWithBreakAndNoLineBreak) {
   };
   const Case cases[] = {
       {"12\x03", "<ENTER>: *Break*"},
-      {"12\x03" "100\r\n0\r\nN\r\n", "<ENTER>: *Break*"},
+      {"12\x03"
+       "100\r\n0\r\nN\r\n",
+       "<ENTER>: *Break*"},
       {"100\r\n7\x03", "(0 to end): *Break*"},
       {"100\r\n0\r\n\x03", "No to Stop ? *Break*"},
   };
@@ -92,7 +95,8 @@ TEST(LifecycleRedirectedTest, ABreakByteEndsTheOutputWithBreakAndNoLineBreak) {
   }
 }
 
-TEST(LifecycleRedirectedTest, No87WritesItsTextFirstAndTheRunIsOtherwiseTheSame) {
+TEST(LifecycleRedirectedTest,
+     No87WritesItsTextFirstAndTheRunIsOtherwiseTheSame) {
   const std::string input = "1234.5\r\n-0.25\r\n99.99\r\n0\r\nN\r\n";
   RunResult plain = RunRedirected(input);
   ASSERT_EQ(plain.exit_code, 0);
