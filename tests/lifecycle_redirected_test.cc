@@ -2,7 +2,6 @@
 // standard input and output redirected: exact bytes and exit codes.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,12 @@ using testing::RunResult;
 
 constexpr std::string_view kBannerStart =
     "===============================================\r\n";
+
+// Exactly four upper-case hexadecimal digits.
+bool IsHexWord(std::string_view text) {
+  return text.size() == 4 &&
+         text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
 
 // The output split at each CR LF; the text after the last CR LF comes last.
 std::vector<std::string> Lines(const std::string& output) {
@@ -38,9 +43,10 @@ TEST(LifecycleRedirectedTest,
   ASSERT_GE(lines.size(), 4u);
   const size_t n = lines.size();
   EXPECT_EQ(lines[n - 1], "");  // the report's line break is the last output
-  EXPECT_TRUE(std::regex_match(
-      lines[n - 2],
-      std::regex("Overflow in module ZEMRO    at address 0DE4:[0-9A-F]{4}")))
+  constexpr std::string_view kReport =
+      "Overflow in module ZEMRO    at address 0DE4:";
+  EXPECT_TRUE(lines[n - 2].starts_with(kReport) &&
+              IsHexWord(std::string_view(lines[n - 2]).substr(kReport.size())))
       << lines[n - 2];
   EXPECT_EQ(lines[n - 3], "");
   EXPECT_TRUE(lines[n - 4].starts_with("CREDIT:")) << lines[n - 4];
