@@ -47,12 +47,12 @@ PromptedInput::Outcome PromptedInput::ConvertLine(InputTypeList list) {
   size_t position = 0;
   for (size_t item = 0; item < items; ++item) {
     if (pending_ == kMaxPending) return Outcome::kRefused;
-    try {
-      ConvertItem(static_cast<ItemType>(list[3 + item]), position);
-    } catch (const RuntimeError& caught) {
-      // The InputErrorHook: the error's message, then the redo sequence.
+    if (std::optional<RuntimeErrorCode> caught = WithInputErrorHook([&] {
+          ConvertItem(static_cast<ItemType>(list[3 + item]), position);
+        })) {
+      // The error's message, then the redo sequence.
       console_.NewLine();
-      console_.PrintMessage(caught.code);
+      console_.PrintMessage(*caught);
       return Outcome::kRefused;
     }
     const uint8_t reported = position < length ? line[position] : 0;

@@ -11,6 +11,7 @@ void FakePlatform::TypeText(std::string_view text) {
 PcKey FakePlatform::ReadKey() {
   std::deque<PcKey>& source = keys.empty() ? later_keys : keys;
   if (source.empty()) throw KeysExhausted{};
+  trace.emplace_back("key");
   PcKey key = source.front();
   source.pop_front();
   return key;
@@ -19,6 +20,7 @@ PcKey FakePlatform::ReadKey() {
 void FakePlatform::DiscardTypeAhead() {
   keys.clear();
   ++discards;
+  trace.emplace_back("discard");
 }
 
 StandardInputRead FakePlatform::ReadStandardInput() {

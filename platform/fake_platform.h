@@ -44,6 +44,9 @@ class FakePlatform : public Platform {
   int pauses = 0;
   int discards = 0;
   bool released = false;
+  // The process-level calls in order: "pause", "discard", "key",
+  // "break on", "break off", "release".
+  std::vector<std::string> trace;
 
   void TypeText(std::string_view text);  // character keys
 
@@ -51,12 +54,18 @@ class FakePlatform : public Platform {
   const TextScreen& Screen() const { return screen_; }
   bool ScreenShown() const override { return screen_shown; }
   void Bell() override { ++bells; }
-  void ReleaseScreen() override { released = true; }
+  void ReleaseScreen() override {
+    released = true;
+    trace.emplace_back("release");
+  }
 
   PcKey ReadKey() override;
   bool KeyWaiting() override { return !keys.empty(); }
   void DiscardTypeAhead() override;
-  void Pause() override { ++pauses; }
+  void Pause() override {
+    ++pauses;
+    trace.emplace_back("pause");
+  }
 
   bool StandardInputIsConsole() const override { return input_is_console; }
   bool StandardOutputIsConsole() const override { return output_is_console; }
@@ -67,7 +76,10 @@ class FakePlatform : public Platform {
   SystemVersion Version() const override { return version; }
   std::vector<std::string> Environment() const override { return environment; }
   bool BreakSetting() const override { return break_setting; }
-  void SetBreakSetting(bool on) override { break_setting = on; }
+  void SetBreakSetting(bool on) override {
+    break_setting = on;
+    trace.emplace_back(on ? "break on" : "break off");
+  }
   bool HasExtendedHardware() const override { return extended_hardware; }
   size_t TextSpaceRoom() const override { return text_space_room; }
   FrameCheck CheckFrame() const override { return frame; }

@@ -4,15 +4,24 @@
 // error's code, which never returns: it throws a RuntimeError, so that the
 // unwinding runs every destructor on the way (the terminal is given back by
 // one of them). Two places catch it: the InputErrorHook of prompted input,
-// armed only while one typed item is converted, and the top-level frame of
-// start-up, which writes the report and ends the program.
+// armed only while one typed item is converted (WithInputErrorHook below),
+// and the top-level frame of start-up, which writes the report and ends the
+// program. Nothing else may catch a RuntimeError.
 //
 // BreakEnd and EndOfProgram end the program the same way, by unwinding to
-// the top-level frame.
+// the top-level frame; they are not errors, so the InputErrorHook lets them
+// pass.
+//
+// Codes:
+//   1 to 255         numbered errors; message 0x1000 + n ("Overflow" is 6)
+//   0x800D           the break ("*Break*")
+//   0x9000 and up    fatal codes, used directly as message numbers
+//   0x9800 and up    start-up failures: no location, no key wait
 #ifndef VARNHOLD_RUNTIME_ERROR_H_
 #define VARNHOLD_RUNTIME_ERROR_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/platform.h"
 
@@ -20,8 +29,7 @@ namespace varnhold {
 
 using RuntimeErrorCode = uint16_t;
 
-// The codes the services raise. Numbered errors are 1 to 255; 0x9000 and up
-// are fatal codes; 0x9800 and up are start-up failures.
+// The codes the services raise.
 namespace error {
 constexpr RuntimeErrorCode kIllegalFunctionCall = 5;
 constexpr RuntimeErrorCode kOverflow = 6;
@@ -38,12 +46,20 @@ constexpr RuntimeErrorCode kDeviceUnavailable = 68;
 constexpr RuntimeErrorCode kPermissionDenied = 70;
 constexpr RuntimeErrorCode kDiskNotReady = 71;
 constexpr RuntimeErrorCode kDiskMediaError = 72;
+constexpr RuntimeErrorCode kLastNumberedError = 0xFF;
 constexpr RuntimeErrorCode kBreak = 0x800D;
 constexpr RuntimeErrorCode kStringSpaceCorrupt = 0x9000;
+constexpr RuntimeErrorCode kNoLineNumber = 0x9400;
 constexpr RuntimeErrorCode kFirstStartUpFailure = 0x9800;
 constexpr RuntimeErrorCode kRequiresNewerSystem = 0x9800;
 constexpr RuntimeErrorCode kStartUpOutOfMemory = 0x9802;
 }  // namespace error
+
+// A start-up failure is reported with its message alone and ends the program
+// without the key wait.
+constexpr bool IsStartUpFailure(RuntimeErrorCode code) {
+  return code >= error::kFirstStartUpFailure;
+}
 
 // What RaiseError throws.
 struct RuntimeError {
@@ -52,8 +68,87 @@ struct RuntimeError {
 
 [[noreturn]] void RaiseError(RuntimeErrorCode code);
 
+// The InputErrorHook. Runs `convert` with the hook armed: an error raised
+// inside comes back as its code, with nothing written and CurrentError left
+// alone, and the hook is empty again. Nothing raised: nothing comes back.
+// The break and the end of the program pass through.
+//
+//   WithInputErrorHook([] {})                        -> nothing
+//   WithInputErrorHook([] { RaiseError(6); })        -> 6
+//   WithInputErrorHook([] { BreakEnd(); })           -> (unwinds further)
+template <typename Convert>
+std::optional<RuntimeErrorCode> WithInputErrorHook(Convert&& convert) {
+  try {
+    convert();
+  } catch (const RuntimeError& raised) {
+    return raised.code;
+  }
+  return std::nullopt;
+}
+
+// --- floating-point exceptions --------------------------------------------
+//
+// The exception flags of an extended-format operation, in the bit positions
+// of the floating-point status word. Invalid operation, division by zero and
+// overflow are unmasked for the whole run and become errors; denormal
+// operand, underflow and inexact result are masked and deliver the IEEE
+// default result.
+namespace fp_exception {
+constexpr uint8_t kInvalidOperation = 0x01;
+constexpr uint8_t kDenormalOperand = 0x02;
+constexpr uint8_t kDivisionByZero = 0x04;
+constexpr uint8_t kOverflow = 0x08;
+constexpr uint8_t kUnderflow = 0x10;
+constexpr uint8_t kInexact = 0x20;
+}  // namespace fp_exception
+
+// The error for the unmasked exceptions among `flags`, the first row that
+// applies winning; 0 when only masked exceptions (or none) are set.
+//
+//   kInvalidOperation                  -> 6 "Overflow" (not 5)
+//   kDivisionByZero                    -> 11 "Division by zero"
+//   kOverflow                          -> 6 "Overflow"
+//   kDivisionByZero | kInvalidOperation -> 6
+//   kUnderflow | kInexact              -> 0
+RuntimeErrorCode FloatingPointError(uint8_t flags);
+
+// Raises FloatingPointError(flags) when it is not 0; returns otherwise.
+void RaiseFloatingPointExceptions(uint8_t flags);
+
+// --- device failures -------------------------------------------------------
+//
+// A failed read or write that the system reports as a device failure. The
+// failure kind comes first, the kind of unit only decides what is left:
+//
+//   kSharingViolation, kWriteProtected         -> 70 "Permission denied"
+//   kUnitNotPresent                            -> 68 "Device unavailable"
+//   kOutOfPaper                                -> 27 "Out of paper"
+//   kWriteFault                                -> 25 "Device fault"
+//   kNotReady       disk 71 "Disk not ready",  character device 24
+//                   "Device timeout"
+//   kUnknownMedium  disk 72 "Disk-media error", character device 57
+//   kOther                                     -> 57 "Device I/O error"
+RuntimeErrorCode DeviceFailureError(DeviceFailure failure, bool unit_is_disk);
+
+[[noreturn]] void RaiseDeviceFailure(DeviceFailure failure, bool unit_is_disk);
+
 // A read of standard input that gave no byte: the end of input is error 62
-// "Input past end of file"; a failed read maps onto the device-failure table.
+// "Input past end of file"; a failed read maps onto the device-failure table
+// by its DeviceFailure and failed_unit_is_disk.
+//
+// How a POSIX read() failure of standard input is to be described (the unit
+// is a disk when fstat() shows a regular file, a block device or a
+// directory; terminals, other character devices, pipes and sockets are
+// character devices):
+//   EINTR                       retried, not a failure
+//   EAGAIN, EWOULDBLOCK         waited for with poll() and retried
+//   EACCES, EPERM               kSharingViolation          -> 70
+//   EBADF, ENXIO, ENODEV        kUnitNotPresent            -> 68
+//   ETIMEDOUT, ENOMEDIUM        kNotReady                  -> 71 / 24
+//   EMEDIUMTYPE                 kUnknownMedium             -> 72 / 57
+//   EIO, EISDIR and all others  kOther                     -> 57
+// A read that returns 0 is the end of input, not a failure. Failed or short
+// writes of standard output are ignored and never raise.
 [[noreturn]] void RaiseStandardInputFailure(const StandardInputRead& read);
 
 // What BreakEnd throws: the break key was read by line entry, which has

@@ -81,7 +81,8 @@ constexpr std::array kMessageTable{
     MessageRecord{0x9A0D, "R6013\r\n- illegal far pointer use\r\n"},
     MessageRecord{0x9A0E, "R6014\r\n- control-BREAK encountered\r\n"},
     MessageRecord{0x9A0F, "R6015\r\n- unexpected interrupt\r\n"},
-    MessageRecord{0x9AFF, "\r\nrun-time error "},};
+    MessageRecord{0x9AFF, "\r\nrun-time error "},
+};
 
 }  // namespace
 

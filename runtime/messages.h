@@ -1,5 +1,6 @@
 // MessageTable: every text the run-time layer shows, keyed by a 16-bit
-// message number. Numbered error n has the message 0x1000 + n.
+// message number. Numbered error n has the message 0x1000 + n; the fatal
+// start-up frame error n has 0x9A00 + n, written after 0x9AFF.
 //
 //   MessageText(0x1006) -> "Overflow"
 //   MessageText(0x8000) -> "Redo from start"

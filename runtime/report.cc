@@ -1,26 +1,45 @@
 #include "runtime/report.h"
 
-#include <cstdio>
 #include <string_view>
 
-#include "runtime/error.h"
 #include "runtime/messages.h"
 
 namespace varnhold {
 
 namespace {
 
-constexpr std::string_view kModuleName = "ZEMRO   ";
-
 void WriteText(Console& console, std::string_view text) {
   console.WriteDirect(
       {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
+// Exactly four upper-case hexadecimal digits, leading zeros kept.
+void WriteHexWord(Console& console, uint16_t value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const char text[4] = {kDigits[value >> 12 & 0xF], kDigits[value >> 8 & 0xF],
+                        kDigits[value >> 4 & 0xF], kDigits[value & 0xF]};
+  WriteText(console, {text, sizeof text});
+}
+
+// " in ", "module ", the module name, " at address ", segment:offset.
+void WriteLocationSuffix(Console& console, RuntimeErrorCode code,
+                         uint16_t offset) {
+  // 0x9400's own text already ends in " in ".
+  if (code < error::kNoLineNumber) WriteMessage(console, message::kIn);
+  WriteMessage(console, message::kModule);
+  WriteText(console, kLedgerModuleName);
+  WriteMessage(console, message::kAtAddress);
+  WriteHexWord(console, kLedgerSegment);
+  WriteText(console, ":");
+  WriteHexWord(console, offset);
+}
+
 }  // namespace
 
 void WriteMessage(Console& console, uint16_t number) {
-  if (number < 0x100) number = static_cast<uint16_t>(number + message::kNumberedErrorBase);
+  if (number <= error::kLastNumberedError) {
+    number = static_cast<uint16_t>(number + message::kNumberedErrorBase);
+  }
   std::optional<std::string_view> text = MessageText(number);
   if (!text) text = MessageText(message::kUnprintableError);
   WriteText(console, *text);
@@ -31,19 +50,12 @@ void WriteLineBreak(Console& console) {
   console.WriteDirect(10);
 }
 
-void ReportError(Console& console, RunState& run, uint16_t code) {
+void ReportError(Console& console, RunState& run, RuntimeErrorCode code) {
   run.CurrentError = code;
   WriteLineBreak(console);
   WriteMessage(console, code);
-  if (code < error::kFirstStartUpFailure) {
-    if (code < message::kNoLineNumberIn) WriteMessage(console, message::kIn);
-    WriteMessage(console, message::kModule);
-    WriteText(console, kModuleName);
-    WriteMessage(console, message::kAtAddress);
-    char place[10];
-    std::snprintf(place, sizeof place, "%04X:%04X", kLedgerSegment,
-                  run.StatementOffset);
-    WriteText(console, place);
+  if (!IsStartUpFailure(code)) {
+    WriteLocationSuffix(console, code, run.StatementOffset);
   }
   WriteLineBreak(console);
 }
@@ -61,8 +73,14 @@ void KeyWait(Console& console, const RunState& run) {
   WriteMessage(console, message::kHitAnyKey);
   platform.Pause();
   platform.DiscardTypeAhead();
-  platform.ReadKey();
+  platform.ReadKey();  // any key, the break included; not echoed
   WriteLineBreak(console);
+}
+
+void WriteFrameError(Console& console, uint8_t failure) {
+  WriteMessage(console, message::kRunTimeErrorPrefix);
+  WriteMessage(console,
+               static_cast<uint16_t>(message::kFrameErrorBase + failure));
 }
 
 }  // namespace varnhold

@@ -1,0 +1,133 @@
+// Start-up, failures and the end of the program through the real binary,
+// standard input and output redirected: exact bytes and exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_binary.h"
+
+namespace varnhold {
+namespace {
+
+using testing::RunOptions;
+using testing::RunRedirected;
+using testing::RunResult;
+
+constexpr std::string_view kBannerStart =
+    "===============================================\r\n";
+
+// Exactly four upper-case hexadecimal digits.
+bool IsHexWord(std::string_view text) {
+  return text.size() == 4 &&
+         text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+// The output split at each CR LF; the text after the last CR LF comes last.
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = output.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(output.substr(start, end - start));
+  }
+  lines.push_back(output.substr(start));
+  return lines;
+}
+
+TEST(LifecycleRedirectedTest,
+     PostingOverflowEndsWithTheCreditLineAnEmptyLineAndTheReport) {
+  RunResult run = RunRedirected("3E+38\r\n3E+38\r\n0\r\n");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> lines = Lines(run.output);
+  ASSERT_GE(lines.size(), 4u);
+  const size_t n = lines.size();
+  EXPECT_EQ(lines[n - 1], "");  // the report's line break is the last output
+  constexpr std::string_view kReport =
+      "Overflow in module ZEMRO    at address 0DE4:";
+  EXPECT_TRUE(lines[n - 2].starts_with(kReport) &&
+              IsHexWord(std::string_view(lines[n - 2]).substr(kReport.size())))
+      << lines[n - 2];
+  EXPECT_EQ(lines[n - 3], "");
+  EXPECT_TRUE(lines[n - 4].starts_with("CREDIT:")) << lines[n - 4];
+}
+
+TEST(LifecycleRedirectedTest, EndOfInputAtEachPromptIsError62WithItsPlace) {
+  struct Case {
+    std::string input;
+    std::string end;
+  };
+  const Case cases[] = {
+      {"",
+       "Type starting balance, then press <ENTER>: \r\n"
+       "Input past end of file in module ZEMRO    at address 0DE4:0112\r\n"},
+      {"100\r\n",
+       "\r\n 1 ) Enter transaction amount (0 to end): \r\n"
+       "Input past end of file in module ZEMRO    at address 0DE4:019A\r\n"},
+      {"100\r\n25\n",
+       "\r\n 2 ) Enter transaction amount (0 to end): \r\n"
+       "Input past end of file in module ZEMRO    at address 0DE4:019A\r\n"},
+      {"100\r\n0\r\n",
+       "\r\nEnter Y for Yes to Continue or N for No to Stop ? \r\n"
+       "Input past end of file in module ZEMRO    at address 0DE4:0357\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    RunResult run = RunRedirected(c.input);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.output.ends_with(c.end)) << run.output;
+  }
+}
+
+TEST(LifecycleRedirectedTest, ABreakByteEndsTheOutputWithBreakAndNoLineBreak) {
+  struct Case {
+    std::string input;
+    std::string end;
+  };
+  const Case cases[] = {
+      {"12\x03", "<ENTER>: *Break*"},
+      {"12\x03"
+       "100\r\n0\r\nN\r\n",
+       "<ENTER>: *Break*"},
+      {"100\r\n7\x03", "(0 to end): *Break*"},
+      {"100\r\n0\r\n\x03", "No to Stop ? *Break*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    RunResult run = RunRedirected(c.input);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_TRUE(run.output.ends_with(c.end)) << run.output;
+  }
+}
+
+TEST(LifecycleRedirectedTest,
+     No87WritesItsTextFirstAndTheRunIsOtherwiseTheSame) {
+  const std::string input = "1234.5\r\n-0.25\r\n99.99\r\n0\r\nN\r\n";
+  RunResult plain = RunRedirected(input);
+  ASSERT_EQ(plain.exit_code, 0);
+  ASSERT_TRUE(plain.output.starts_with(kBannerStart));
+
+  struct Case {
+    std::string entry;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"NO87=  software arithmetic", "software arithmetic\r\n"},
+      {"NO87=x", "x\r\n"},
+      {"NO87=", ""},
+      {"NO87=    ", ""},
+      {"no87=lower case", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    RunOptions options;
+    options.environment = {c.entry};
+    RunResult run = RunRedirected(input, options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, c.notice + plain.output);
+  }
+}
+
+}  // namespace
+}  // namespace varnhold
