@@ -76,11 +76,15 @@ struct RuntimeError {
 //   WithInputErrorHook([] {})                        -> nothing
 //   WithInputErrorHook([] { RaiseError(6); })        -> 6
 //   WithInputErrorHook([] { BreakEnd(); })           -> (unwinds further)
+//   WithInputErrorHook([] { RaiseError(0x9000); })   -> (unwinds further)
 template <typename Convert>
 std::optional<RuntimeErrorCode> WithInputErrorHook(Convert&& convert) {
   try {
     convert();
   } catch (const RuntimeError& raised) {
+    // A fatal code (a damaged text space) is not a bad reply: going on
+    // after it would work on corrupt data, so it goes to the report.
+    if (raised.code >= error::kStringSpaceCorrupt) throw;
     return raised.code;
   }
   return std::nullopt;

@@ -98,5 +98,11 @@ TEST(InputErrorHookTest, TheBreakAndTheEndOfTheProgramPassThrough) {
   EXPECT_THROW(WithInputErrorHook([] { EndOfProgram(); }), ProgramEnd);
 }
 
+TEST(InputErrorHookTest, ADamagedTextSpaceIsNotTakenForABadReply) {
+  EXPECT_THROW(
+      WithInputErrorHook([] { RaiseError(error::kStringSpaceCorrupt); }),
+      RuntimeError);
+}
+
 }  // namespace
 }  // namespace varnhold
