@@ -103,9 +103,9 @@ void LineEntry::Act(EditKey key) {
     case EditKey::Kind::kIgnore:
       return;
     case EditKey::Kind::kFunctionKey:
+      // A key text is typed as characters (a byte 0 in it is no Ctrl-Break).
       for (uint8_t c : kFunctionKeyTexts[key.value - 1].Bytes()) {
-        const EditKey typed = TranslateKey(CharacterKey(c));
-        if (typed.kind != EditKey::Kind::kFunctionKey) Act(typed);
+        Act(TranslateInputByte(c));
       }
       return;
     case EditKey::Kind::kBeep:
@@ -128,7 +128,7 @@ void LineEntry::ActOnEditingCode(uint8_t code) {
     case edit::kBreak:
       MoveCursor(length_);
       platform_.DiscardTypeAhead();
-      BreakEnd();
+      BreakEnd();  // does not return
     case edit::kEraseToEnd:
       Erase(cursor_, length_);
       break;
