@@ -1,70 +1,354 @@
 #include "console/line_entry.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "console/text_value.h"
 #include "runtime/error.h"
 
 namespace varnhold {
 
-LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
-    : console_(console), platform_(platform), run_(run) {}
+namespace {
 
-void LineEntry::Beep() { console_.WriteDirect(7); }
+// The texts of F1 to F12. A key with a text would type it into the line;
+// this program assigns none, so every function key does nothing.
+const TextConstant kFunctionKeyTexts[LineEntry::kFunctionKeyCount] = {
+    "", "", "", "", "", "", "", "", "", "", "", ""};
 
-void LineEntry::Echo(uint8_t c) {
-  if (run_.InputRedirected && run_.OutputRedirected) return;
-  console_.PutGlyph(c);
+constexpr uint8_t kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// Codes that switch insert mode off before they act.
+bool IsGroupA(uint8_t code) {
+  switch (code) {
+    case edit::kWordLeft: case edit::kBreak: case edit::kEraseToEnd:
+    case edit::kWordRight: case edit::kLineFeed: case edit::kHome:
+    case edit::kEnter: case edit::kEnd: case edit::kEraseLine:
+    case edit::kRight: case edit::kLeft:
+      return true;
+    default:
+      return false;
+  }
 }
 
-// A first, simple editor: characters, Backspace, Enter and the break.
+// Word moves stop at digits and the letters A to Z and a to z only.
+bool IsWordByte(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
+    : console_(console),
+      platform_(platform),
+      run_(run),
+      echo_(!(run.InputRedirected && run.OutputRedirected)) {}
+
 void LineEntry::ReadLine() {
-  length_ = 0;
-  line_[0] = 0;
-  if (console_.Column() > console_.ScreenWidth()) console_.ScreenNewLine();
-  for (;;) {
-    uint8_t c;
+  StartLine();
+  while (!done_) {
     if (run_.InputRedirected) {
-      StandardInputRead read = platform_.ReadStandardInput();
+      ShowCursor();
+      const StandardInputRead read = platform_.ReadStandardInput();
+      HideCursor();
       if (read.status != StandardInputRead::Status::kByte) {
         RaiseStandardInputFailure(read);
       }
-      c = read.byte;
-      bool follows_cr = after_carriage_return_;
-      after_carriage_return_ = c == 13;
-      if (c == 10) {
-        if (follows_cr) continue;
-        c = 13;
-      }
+      FeedInputByte(read.byte);
     } else {
-      console_.Screen().SetCursor(console_.Row(), console_.Column());
-      console_.Screen().SetCursorVisible(true);
-      PcKey key = platform_.ReadKey();
-      console_.Screen().SetCursorVisible(false);
-      c = key == kCtrlBreakKey ? 3 : KeyCharacter(key);
-      if (c == 0) continue;
+      if (!platform_.KeyWaiting()) NoKeyWaiting();
+      ShowCursor();
+      const PcKey key = platform_.ReadKey();
+      HideCursor();
+      FeedKey(key);
     }
-    if (c == 13) break;
-    if (c == 3) {
-      platform_.DiscardTypeAhead();
-      BreakEnd();
-    }
-    if (c == 8 || c == 127) {
-      if (length_ > 0) {
-        --length_;
-        console_.SetPosition(console_.Row(), console_.Column() - 1);
-        Echo(' ');
-        console_.SetPosition(console_.Row(), console_.Column() - 1);
-      }
-      continue;
-    }
-    if (c < 32 || c == 253) continue;
-    if (length_ == kLineCapacity) {
-      Beep();
-      continue;
-    }
-    line_[length_++] = c;
-    Echo(c);
   }
-  line_[length_] = 0;
+  FinishLine();
+}
+
+void LineEntry::StartLine() {
+  length_ = 0;
+  line_[0] = 0;
+  cursor_ = 0;
+  insert_ = false;
+  done_ = false;
+  pending_count_ = 0;
+  if (!echo_) return;
+  if (console_.Column() > console_.ScreenWidth()) console_.ScreenNewLine();
+  start_row_ = console_.Row();
+  start_column_ = console_.Column();
+}
+
+void LineEntry::FeedKey(PcKey key) { Act(TranslateKey(key)); }
+
+void LineEntry::FeedInputByte(uint8_t byte) {
+  const int mapped = line_feeds_.Map(byte);
+  if (mapped < 0) return;
+  Act(TranslateInputByte(static_cast<uint8_t>(mapped)));
+}
+
+void LineEntry::FinishLine() {
+  HideCursor();
   if (run_.OutputRedirected) platform_.WriteStandardOutput(Line());
+}
+
+// --- keys ------------------------------------------------------------------
+
+void LineEntry::Act(EditKey key) {
+  switch (key.kind) {
+    case EditKey::Kind::kCharacter:
+      if (pending_count_ == kGroupSize) PutPending();
+      pending_[pending_count_++] = key.value;
+      return;
+    case EditKey::Kind::kIgnore:
+      return;
+    case EditKey::Kind::kFunctionKey:
+      // A key text is typed as characters (a byte 0 in it is no Ctrl-Break).
+      for (uint8_t c : kFunctionKeyTexts[key.value - 1].Bytes()) {
+        Act(TranslateInputByte(c));
+      }
+      return;
+    case EditKey::Kind::kBeep:
+      PutPending();
+      Beep();
+      return;
+    case EditKey::Kind::kEdit:
+      PutPending();
+      ActOnEditingCode(key.value);
+      return;
+  }
+}
+
+void LineEntry::ActOnEditingCode(uint8_t code) {
+  if (IsGroupA(code)) insert_ = false;
+  switch (code) {
+    case edit::kWordLeft:
+      MoveCursor(WordLeft());
+      break;
+    case edit::kBreak:
+      MoveCursor(length_);
+      platform_.DiscardTypeAhead();
+      BreakEnd();  // does not return
+    case edit::kEraseToEnd:
+      Erase(cursor_, length_);
+      break;
+    case edit::kWordRight:
+      MoveCursor(WordRight());
+      break;
+    case edit::kLineFeed:
+      break;
+    case edit::kHome:
+      MoveCursor(0);
+      break;
+    case edit::kEnter:
+      MoveCursor(length_);
+      done_ = true;
+      break;
+    case edit::kEnd:
+      MoveCursor(length_);
+      break;
+    case edit::kEraseLine:
+      Erase(0, length_);
+      break;
+    case edit::kRight:
+      if (cursor_ < length_) {
+        MoveCursor(cursor_ + 1);
+      } else {
+        PutGroup(kBlanks, 1);
+      }
+      break;
+    case edit::kLeft:
+      if (cursor_ > 0) MoveCursor(cursor_ - 1);
+      break;
+    case edit::kBackspace:
+      if (cursor_ > 0) {
+        Erase(cursor_ - 1, cursor_);
+      } else if (length_ > 0) {
+        Erase(0, 1);
+      }
+      break;
+    case edit::kTab:
+      PutGroup(kBlanks, 8 - cursor_ % 8);
+      break;
+    case edit::kInsert:
+      insert_ = !insert_;
+      break;
+    case edit::kLabelLine:
+      ToggleLabelLine();
+      break;
+    case edit::kDelete:
+      if (cursor_ < length_) Erase(cursor_, cursor_ + 1);
+      break;
+    default:
+      Beep();
+      break;
+  }
+}
+
+void LineEntry::Beep() { console_.WriteDirect(7); }
+
+// --- the line --------------------------------------------------------------
+
+void LineEntry::PutPending() {
+  if (pending_count_ == 0) return;
+  const size_t count = pending_count_;
+  pending_count_ = 0;
+  PutGroup(pending_, count);
+}
+
+void LineEntry::PutGroup(const uint8_t* bytes, size_t count) {
+  const size_t new_length =
+      insert_ ? length_ + count : std::max(length_, cursor_ + count);
+  if (new_length > kLineCapacity) {
+    Beep();
+    return;
+  }
+  const size_t old_length = length_;
+  const size_t first = cursor_;
+  if (insert_) {
+    std::memmove(line_ + cursor_ + count, line_ + cursor_, length_ - cursor_);
+  }
+  std::memcpy(line_ + cursor_, bytes, count);
+  length_ = new_length;
+  line_[length_] = 0;
+  cursor_ += count;
+  Refresh(first, old_length);
+}
+
+// Removes the bytes from..to-1; the cursor stands where they began.
+void LineEntry::Erase(size_t from, size_t to) {
+  if (to <= from) {
+    MoveCursor(from);
+    return;
+  }
+  const size_t old_length = length_;
+  std::memmove(line_ + from, line_ + to, length_ - to);
+  length_ -= to - from;
+  line_[length_] = 0;
+  cursor_ = from;
+  Refresh(from, old_length);
+}
+
+void LineEntry::MoveCursor(size_t index) {
+  cursor_ = index;
+  PlaceCursor(index);
+}
+
+size_t LineEntry::WordLeft() const {
+  size_t i = cursor_;
+  while (i > 0 && !IsWordByte(line_[i - 1])) --i;
+  while (i > 0 && IsWordByte(line_[i - 1])) --i;
+  return i;
+}
+
+size_t LineEntry::WordRight() const {
+  size_t i = cursor_;
+  while (i < length_ && IsWordByte(line_[i])) ++i;
+  while (i < length_ && !IsWordByte(line_[i])) ++i;
+  return i;
+}
+
+// --- the screen ------------------------------------------------------------
+//
+// Byte i of the reply stands in the cell i places after the starting cell,
+// counting across rows. The starting row moves up with every scroll, so the
+// mapping stays right as the reply pushes the window up.
+
+int LineEntry::RowOf(size_t index) const {
+  const size_t offset = static_cast<size_t>(start_column_ - 1) + index;
+  return start_row_ + static_cast<int>(offset / console_.ScreenWidth());
+}
+
+int LineEntry::ColumnOf(size_t index) const {
+  const size_t offset = static_cast<size_t>(start_column_ - 1) + index;
+  return static_cast<int>(offset % console_.ScreenWidth()) + 1;
+}
+
+void LineEntry::ScrollUntilShown(int row) {
+  while (row > console_.WindowBottom()) {
+    console_.SetPosition(console_.WindowBottom(), 1);
+    console_.ScreenNewLine();
+    --start_row_;
+    --row;
+  }
+}
+
+void LineEntry::Refresh(size_t first, size_t old_length) {
+  if (!echo_) return;
+  for (size_t i = first; i < length_; ++i) PutCell(i, line_[i]);
+  for (size_t i = std::max(first, length_); i < old_length; ++i) {
+    PutCell(i, ' ');
+  }
+  PlaceCursor(cursor_);
+}
+
+void LineEntry::PutCell(size_t index, uint8_t c) {
+  ScrollUntilShown(RowOf(index));
+  const int row = RowOf(index);
+  // A cell scrolled off the top of the window is gone; only a window far
+  // smaller than any real screen could lose part of a reply so.
+  if (row < console_.WindowTop()) return;
+  console_.SetPosition(row, ColumnOf(index));
+  console_.PutGlyph(c);
+}
+
+void LineEntry::PlaceCursor(size_t index) {
+  if (!echo_) return;
+  ScrollUntilShown(RowOf(index));
+  console_.SetPosition(std::max(RowOf(index), console_.WindowTop()),
+                       ColumnOf(index));
+}
+
+void LineEntry::ShowCursor() {
+  if (!echo_) return;
+  TextScreen& screen = console_.Screen();
+  screen.SetCursor(console_.Row(),
+                   std::min(console_.Column(), console_.ScreenWidth()));
+  screen.SetCursorShape(insert_ ? CursorShape::HalfBlock
+                                : CursorShape::Underline);
+  screen.SetCursorVisible(true);
+}
+
+void LineEntry::HideCursor() {
+  if (!echo_) return;
+  console_.Screen().SetCursorVisible(false);
+}
+
+// --- the function-key label line -------------------------------------------
+
+void LineEntry::ToggleLabelLine() {
+  label_line_shown_ = !label_line_shown_;
+  if (!echo_) return;
+  if (label_line_shown_) {
+    DrawLabelLine();
+  } else {
+    const int row = console_.ScreenRows();
+    console_.Screen().Fill(row, row, 1, console_.ScreenWidth(),
+                           Console::kTextAttribute);
+  }
+}
+
+// One 8-column cell per key, as many keys as fit: the key number, the start
+// of its text in reverse video padded with blanks, one blank.
+void LineEntry::DrawLabelLine() {
+  TextScreen& screen = console_.Screen();
+  const int row = console_.ScreenRows();
+  screen.Fill(row, row, 1, console_.ScreenWidth(), Console::kTextAttribute);
+  const int keys = std::min(console_.ScreenWidth() / 8, kFunctionKeyCount);
+  for (int key = 1; key <= keys; ++key) {
+    int column = (key - 1) * 8 + 1;
+    if (key >= 10) {
+      screen.Put(row, column++, static_cast<uint8_t>('0' + key / 10),
+                 Console::kTextAttribute);
+    }
+    screen.Put(row, column++, static_cast<uint8_t>('0' + key % 10),
+               Console::kTextAttribute);
+    const TextBytes text = kFunctionKeyTexts[key - 1].Bytes();
+    const size_t room = key >= 10 ? 5 : 6;
+    for (size_t i = 0; i < std::min(room, text.size()); ++i) {
+      screen.Put(row, column++, text[i], kLabelTextAttribute);
+    }
+  }
 }
 
 }  // namespace varnhold

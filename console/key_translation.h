@@ -1,0 +1,89 @@
+// Key translation: what each PC key means to the line editor.
+//
+// The keyboard delivers PC keys (platform/pc_key.h); redirected standard
+// input delivers bytes. Both are turned into one EditKey before the editor
+// acts on them:
+//
+//   'a' (0x1E61)          -> character 'a'
+//   Ctrl-A (0x0001)       -> character 1 (stored and shown as its glyph)
+//   Esc (0x011B)          -> editing code 21 (erase the line)
+//   Left (0x4B00)         -> editing code 29
+//   Grey Left (0x4BE0)    -> editing code 29 (enhanced keyboard)
+//   Up (0x4800)           -> editing code 30 (the editor beeps: no use)
+//   Alt-X (0x2D00)        -> beep
+//   F1 (0x3B00)           -> function key 1
+//   Shift-F3 (0x5600)     -> beep
+//   character 253         -> ignore (it can not be entered)
+//   Ctrl-Break (0x0000)   -> editing code 3 (the break)
+#ifndef VARNHOLD_CONSOLE_KEY_TRANSLATION_H_
+#define VARNHOLD_CONSOLE_KEY_TRANSLATION_H_
+
+#include <cstdint>
+
+#include "platform/pc_key.h"
+
+namespace varnhold {
+
+// The editing codes of the line editor's key table. Codes outside the table
+// (7, 12, 26, 30, 31) are still editing codes: the editor beeps on them.
+namespace edit {
+constexpr uint8_t kWordLeft = 2;
+constexpr uint8_t kBreak = 3;
+constexpr uint8_t kEraseToEnd = 5;
+constexpr uint8_t kWordRight = 6;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kHome = 11;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEnd = 14;
+constexpr uint8_t kInsert = 18;
+constexpr uint8_t kLabelLine = 20;
+constexpr uint8_t kEraseLine = 21;
+constexpr uint8_t kRight = 28;
+constexpr uint8_t kLeft = 29;
+constexpr uint8_t kDelete = 127;
+}  // namespace edit
+
+struct EditKey {
+  enum class Kind : uint8_t {
+    kCharacter,    // value: the byte typed into the line
+    kEdit,         // value: an editing code
+    kFunctionKey,  // value: 1 to 12
+    kBeep,         // recognised, but of no use
+    kIgnore,       // nothing at all, not even the end of a character group
+  };
+  Kind kind = Kind::kIgnore;
+  uint8_t value = 0;
+
+  friend bool operator==(const EditKey&, const EditKey&) = default;
+};
+
+// A key from the keyboard.
+EditKey TranslateKey(PcKey key);
+
+// One byte of redirected standard input, seen as a typed character: byte 0
+// becomes character 254 and byte 127 is a plain character (there is no Del
+// key in a file). Line ends are mapped before this (see LineFeedMapping).
+EditKey TranslateInputByte(uint8_t byte);
+
+// Line ends of redirected standard input: CR is Enter; LF is Enter too,
+// unless it directly follows a CR (a CR LF pair is one line end). The state
+// lasts across lines, since the pair may span two reads of a reply.
+class LineFeedMapping {
+ public:
+  // The byte to translate, or -1 when the byte does nothing.
+  int Map(uint8_t byte) {
+    const bool follows_carriage_return = after_carriage_return_;
+    after_carriage_return_ = byte == 13;
+    if (byte == 10) return follows_carriage_return ? -1 : 13;
+    return byte;
+  }
+
+ private:
+  bool after_carriage_return_ = false;
+};
+
+}  // namespace varnhold
+
+#endif  // VARNHOLD_CONSOLE_KEY_TRANSLATION_H_

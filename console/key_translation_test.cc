@@ -1,0 +1,175 @@
+#include "console/key_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace varnhold {
+
+void PrintTo(const EditKey& key, std::ostream* out) {
+  static const char* const kKinds[] = {"character", "edit", "function key",
+                                       "beep", "ignore"};
+  *out << kKinds[static_cast<int>(key.kind)] << " " << int{key.value};
+}
+
+namespace {
+
+constexpr EditKey Char(uint8_t c) { return {EditKey::Kind::kCharacter, c}; }
+constexpr EditKey Edit(uint8_t c) { return {EditKey::Kind::kEdit, c}; }
+constexpr EditKey Fn(uint8_t n) { return {EditKey::Kind::kFunctionKey, n}; }
+constexpr EditKey kBeep{EditKey::Kind::kBeep, 0};
+constexpr EditKey kIgnore{EditKey::Kind::kIgnore, 0};
+
+struct KeyCase {
+  const char* name;
+  PcKey key;
+  EditKey expected;
+};
+
+class TranslateKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(TranslateKeyTest, GivesItsEditKey) {
+  EXPECT_EQ(TranslateKey(GetParam().key), GetParam().expected)
+      << GetParam().name;
+}
+
+// Character keys: the scan code does not matter, only the character byte.
+INSTANTIATE_TEST_SUITE_P(
+    Characters, TranslateKeyTest,
+    ::testing::Values(
+        KeyCase{"a", 0x1E61, Char('a')}, KeyCase{"blank", 0x3920, Char(' ')},
+        KeyCase{"a from a terminal", 0x0061, Char('a')},
+        KeyCase{"tilde", 0x297E, Char('~')},
+        KeyCase{"Ctrl-Backspace 127", 0x0E7F, Char(127)},
+        KeyCase{"128", 0x0080, Char(128)},
+        KeyCase{"252", 0x00FC, Char(252)},
+        KeyCase{"253 can not be entered", 0x00FD, kIgnore},
+        KeyCase{"254", 0x00FE, Char(254)},
+        KeyCase{"255", 0x00FF, Char(255)},
+        KeyCase{"224 with no scan code is a character", 0x00E0, Char(224)},
+        KeyCase{"240 with no scan code is a character", 0x00F0, Char(240)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacters, TranslateKeyTest,
+    ::testing::Values(
+        KeyCase{"Ctrl-A", 0x1E01, Char(1)}, KeyCase{"Ctrl-B", 0x3002, Edit(2)},
+        KeyCase{"Ctrl-C", 0x2E03, Edit(3)}, KeyCase{"Ctrl-D", 0x2004, Char(4)},
+        KeyCase{"Ctrl-E", 0x1205, Edit(5)}, KeyCase{"Ctrl-F", 0x2106, Edit(6)},
+        KeyCase{"Ctrl-G", 0x2207, Edit(7)},
+        KeyCase{"Backspace", 0x0E08, Edit(8)},
+        KeyCase{"Tab", 0x0F09, Edit(9)}, KeyCase{"Ctrl-J", 0x240A, Edit(10)},
+        KeyCase{"Ctrl-Enter", 0x1C0A, Edit(10)},
+        KeyCase{"Ctrl-K", 0x250B, Edit(11)},
+        KeyCase{"Ctrl-L", 0x260C, Edit(12)},
+        KeyCase{"Enter", 0x1C0D, Edit(13)}, KeyCase{"Ctrl-N", 0x310E, Edit(14)},
+        KeyCase{"Ctrl-O", 0x180F, Char(15)}, KeyCase{"Ctrl-P", 0x1910, Char(16)},
+        KeyCase{"Ctrl-Q", 0x1011, Char(17)}, KeyCase{"Ctrl-R", 0x1312, Edit(18)},
+        KeyCase{"Ctrl-S", 0x1F13, Char(19)}, KeyCase{"Ctrl-T", 0x1414, Edit(20)},
+        KeyCase{"Ctrl-U", 0x1615, Edit(21)}, KeyCase{"Ctrl-V", 0x2F16, Char(22)},
+        KeyCase{"Ctrl-W", 0x1117, Char(23)}, KeyCase{"Ctrl-X", 0x2D18, Char(24)},
+        KeyCase{"Ctrl-Y", 0x1519, Char(25)}, KeyCase{"Ctrl-Z", 0x2C1A, Char(26)},
+        KeyCase{"Esc", 0x011B, Edit(21)}, KeyCase{"Ctrl-\\", 0x2B1C, Edit(28)},
+        KeyCase{"Ctrl-]", 0x1B1D, Edit(29)},
+        KeyCase{"Ctrl-^", 0x071E, Edit(30)},
+        KeyCase{"Ctrl-_", 0x0C1F, Edit(31)},
+        KeyCase{"Ctrl-Break", 0x0000, Edit(3)}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtendedKeys, TranslateKeyTest,
+    ::testing::Values(
+        KeyCase{"Ctrl-Left", ExtendedKey(scan::kCtrlLeft), Edit(2)},
+        KeyCase{"Ctrl-End", ExtendedKey(scan::kCtrlEnd), Edit(5)},
+        KeyCase{"Ctrl-Right", ExtendedKey(scan::kCtrlRight), Edit(6)},
+        KeyCase{"Home", ExtendedKey(scan::kHome), Edit(11)},
+        KeyCase{"Ctrl-Home", ExtendedKey(scan::kCtrlHome), Edit(12)},
+        KeyCase{"End", ExtendedKey(scan::kEnd), Edit(14)},
+        KeyCase{"Ins", ExtendedKey(scan::kIns), Edit(18)},
+        KeyCase{"Ctrl-PgDn", ExtendedKey(scan::kCtrlPgDn), Edit(26)},
+        KeyCase{"Right", ExtendedKey(scan::kRight), Edit(28)},
+        KeyCase{"Left", ExtendedKey(scan::kLeft), Edit(29)},
+        KeyCase{"Up", ExtendedKey(scan::kUp), Edit(30)},
+        KeyCase{"Down", ExtendedKey(scan::kDown), Edit(31)},
+        KeyCase{"Del", ExtendedKey(scan::kDel), Edit(127)},
+        // The enhanced keyboard's separate cursor block.
+        KeyCase{"grey Left", 0x4BE0, Edit(29)},
+        KeyCase{"grey Del", 0x53E0, Edit(127)},
+        KeyCase{"grey Home", 0x47E0, Edit(11)},
+        KeyCase{"240 with a scan code", 0x48F0, Edit(30)},
+        KeyCase{"Ctrl-Up is ignored", ExtendedKey(scan::kCtrlUp), kIgnore},
+        KeyCase{"Alt-Del is ignored", ExtendedKey(scan::kAltDel), kIgnore},
+        KeyCase{"scan 0x01 is ignored", ExtendedKey(0x01), kIgnore},
+        KeyCase{"scan 0xFF is ignored", ExtendedKey(0xFF), kIgnore}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FunctionAndBeepingKeys, TranslateKeyTest,
+    ::testing::Values(
+        KeyCase{"F1", ExtendedKey(scan::kF1), Fn(1)},
+        KeyCase{"F10", ExtendedKey(scan::kF1 + 9), Fn(10)},
+        KeyCase{"F11", ExtendedKey(scan::kF11), Fn(11)},
+        KeyCase{"F12", ExtendedKey(scan::kF12), Fn(12)},
+        KeyCase{"Shift-F1", ExtendedKey(scan::kShiftF1), kBeep},
+        KeyCase{"Ctrl-F5", ExtendedKey(scan::kCtrlF1 + 4), kBeep},
+        KeyCase{"Alt-F10", ExtendedKey(scan::kAltF1 + 9), kBeep},
+        KeyCase{"Shift-F11", ExtendedKey(scan::kShiftF11), kBeep},
+        KeyCase{"Ctrl-F12", ExtendedKey(scan::kCtrlF12), kBeep},
+        KeyCase{"Alt-F12", ExtendedKey(scan::kAltF12), kBeep},
+        KeyCase{"Alt-Q", ExtendedKey(scan::kAltQ), kBeep},
+        KeyCase{"Alt-P", ExtendedKey(scan::kAltP), kBeep},
+        KeyCase{"Alt-[ is no letter", ExtendedKey(0x1A), kIgnore},
+        KeyCase{"Alt-A", ExtendedKey(scan::kAltA), kBeep},
+        KeyCase{"Alt-L", ExtendedKey(scan::kAltL), kBeep},
+        KeyCase{"Alt-; is no letter", ExtendedKey(0x27), kIgnore},
+        KeyCase{"Alt-Z", ExtendedKey(scan::kAltZ), kBeep},
+        KeyCase{"Alt-M", ExtendedKey(scan::kAltM), kBeep},
+        KeyCase{"Alt-, is no letter", ExtendedKey(0x33), kIgnore},
+        KeyCase{"Alt-1", ExtendedKey(scan::kAlt1), kBeep},
+        KeyCase{"Alt-0", ExtendedKey(scan::kAlt1 + 9), kBeep},
+        KeyCase{"Alt-hyphen", ExtendedKey(scan::kAltHyphen), kBeep},
+        KeyCase{"Alt-equals", ExtendedKey(scan::kAltEquals), kBeep},
+        KeyCase{"PgUp", ExtendedKey(scan::kPgUp), kBeep},
+        KeyCase{"PgDn", ExtendedKey(scan::kPgDn), kBeep},
+        KeyCase{"Shift-Tab", ExtendedKey(scan::kShiftTab), kBeep},
+        KeyCase{"Ctrl-2", ExtendedKey(scan::kCtrl2), kBeep},
+        KeyCase{"Ctrl-PrtSc", ExtendedKey(scan::kCtrlPrtSc), kBeep},
+        KeyCase{"Ctrl-PgUp", ExtendedKey(scan::kCtrlPgUp), kBeep}));
+
+struct ByteCase {
+  uint8_t byte;
+  EditKey expected;
+};
+
+class TranslateInputByteTest : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(TranslateInputByteTest, GivesItsEditKey) {
+  EXPECT_EQ(TranslateInputByte(GetParam().byte), GetParam().expected)
+      << int{GetParam().byte};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, TranslateInputByteTest,
+    ::testing::Values(ByteCase{0, Char(254)}, ByteCase{1, Char(1)},
+                      ByteCase{3, Edit(3)}, ByteCase{8, Edit(8)},
+                      ByteCase{9, Edit(9)}, ByteCase{13, Edit(13)},
+                      ByteCase{26, Char(26)}, ByteCase{27, Edit(21)},
+                      ByteCase{'x', Char('x')}, ByteCase{127, Char(127)},
+                      ByteCase{224, Char(224)}, ByteCase{253, kIgnore},
+                      ByteCase{255, Char(255)}));
+
+TEST(LineFeedMappingTest, CrIsEnterAndLfIsEnterUnlessItFollowsACr) {
+  LineFeedMapping mapping;
+  // Bytes in, and what each becomes (-1: nothing).
+  const int kSequence[][2] = {
+      {'a', 'a'}, {10, 13},  // Unix line end
+      {13, 13},   {10, -1},  // DOS line end
+      {10, 13},              // an LF after an LF is a line end of its own
+      {13, 13},   {13, 13},  {10, -1},
+      {13, 13},   {'b', 'b'}, {10, 13},  // the LF must follow the CR directly
+      {13, 13},   {253, 253}, {10, 13},  // a dropped byte still comes between
+  };
+  for (const auto& [in, out] : kSequence) {
+    EXPECT_EQ(mapping.Map(static_cast<uint8_t>(in)), out) << in;
+  }
+}
+
+}  // namespace
+}  // namespace varnhold
