@@ -146,6 +146,12 @@ TEST_F(PromptedInputTest, TextItems) {
   }
 }
 
+TEST_F(PromptedInputTest, ATabIsTypedAsBlanksAndOnlyTrailingBlanksGo) {
+  Reply("a\tb  \r");
+  EXPECT_EQ(AskText(), "a       b");
+  EXPECT_EQ(fake_.output, "Go on ? a       b  \r\n");
+}
+
 TEST_F(PromptedInputTest, TextRepliesThatAreRefused) {
   for (const char* bad : {"N, yes", "\"N\" x", "N,"}) {
     fake_.output.clear();
