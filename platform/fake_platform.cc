@@ -35,7 +35,7 @@ StandardInputRead FakePlatform::ReadStandardInput() {
 }
 
 void FakePlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  output.append(bytes.begin(), bytes.end());
+  output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string FakePlatform::Row(int row) const {
