@@ -83,10 +83,12 @@ TerminalModes ReplayModes(const std::string& output, int rows, int columns) {
   VTermState* state = vterm_obtain_state(vt);
   VTermValue value;
   bool plain = true;
-  for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_REVERSE,
-                         VTERM_ATTR_BLINK, VTERM_ATTR_ITALIC}) {
+  for (VTermAttr attr :
+       {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_REVERSE,
+        VTERM_ATTR_BLINK, VTERM_ATTR_ITALIC}) {
     vterm_state_get_penattr(state, attr, &value);
-    if (value.number != 0 || (attr != VTERM_ATTR_UNDERLINE && value.boolean)) plain = false;
+    if (value.number != 0 || (attr != VTERM_ATTR_UNDERLINE && value.boolean))
+      plain = false;
   }
   vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
   if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) plain = false;
@@ -237,7 +239,9 @@ void PtySession::Type(std::string_view bytes) {
 
 bool PtySession::Pump(std::chrono::milliseconds wait) {
   if (closed_) return false;
-  struct pollfd fd {master_, POLLIN, 0};
+  struct pollfd fd {
+    master_, POLLIN, 0
+  };
   int n = poll(&fd, 1, static_cast<int>(wait.count()));
   if (n <= 0) return true;
   char buffer[65536];
@@ -259,7 +263,8 @@ bool PtySession::WaitFor(const std::function<bool()>& condition,
     if (condition()) return true;
     Clock::time_point now = Clock::now();
     if (now >= deadline) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (!Pump(std::min(left, std::chrono::milliseconds(50)))) {
       return condition();
     }
@@ -282,7 +287,8 @@ bool PtySession::WaitForText(int row, std::string_view text, int column,
 void PtySession::Settle(std::chrono::milliseconds quiet) {
   Clock::time_point deadline = Clock::now() + quiet;
   while (Clock::now() < deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - Clock::now());
     if (!Pump(std::max(left, std::chrono::milliseconds(1)))) return;
   }
 }
@@ -311,7 +317,9 @@ int PtySession::CursorColumn() const {
   return pos.col + 1;
 }
 
-TerminalModes PtySession::Modes() const { return ReplayModes(output_, rows_, columns_); }
+TerminalModes PtySession::Modes() const {
+  return ReplayModes(output_, rows_, columns_);
+}
 
 TerminalModes PtySession::FreshModes(int rows, int columns) {
   return ReplayModes("", rows, columns);
@@ -325,9 +333,20 @@ std::string PtySession::TerminalSettings() const {
 
 void PtySession::Signal(int signal_number) { kill(program_, signal_number); }
 
+void PtySession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
 bool PtySession::Stopped() const {
   std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(stat)),
+                   std::istreambuf_iterator<char>());
   size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() &&
          (text[close + 2] == 'T' || text[close + 2] == 't');
@@ -345,7 +364,8 @@ std::string WaitChannel(pid_t pid) {
 
 bool PtySession::WaitingForInput() const {
   std::string where = WaitChannel(program_);
-  return where.find("poll") != std::string::npos || where.find("read") != std::string::npos;
+  return where.find("poll") != std::string::npos ||
+         where.find("read") != std::string::npos;
 }
 
 bool PtySession::Pausing() const {
@@ -371,7 +391,9 @@ bool PtySession::WaitExit(std::chrono::milliseconds timeout) {
   }
   // Whatever is still queued at the terminal.
   while (!closed_) {
-    struct pollfd fd {master_, POLLIN, 0};
+    struct pollfd fd {
+      master_, POLLIN, 0
+    };
     if (poll(&fd, 1, 20) <= 0) break;
     if (!Pump(std::chrono::milliseconds(0))) break;
   }

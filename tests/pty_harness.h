@@ -42,7 +42,7 @@ struct PtyOptions {
 // Terminal modes a program may change and must give back.
 struct TerminalModes {
   bool cursor_visible = true;
-  int cursor_shape = 0;   // libvterm's VTERM_PROP_CURSORSHAPE value
+  int cursor_shape = 0;  // libvterm's VTERM_PROP_CURSORSHAPE value
   bool cursor_blink = false;
   bool auto_wrap = true;
   bool full_scroll_region = true;
@@ -94,6 +94,8 @@ class PtySession {
   const std::string& SettingsAtStart() const { return settings_at_start_; }
 
   void Signal(int signal_number);
+  // The terminal changes size (the program gets SIGWINCH).
+  void Resize(int rows, int columns);
   // The program is stopped (job control).
   bool Stopped() const;
   // The program is blocked waiting for input (not, say, in a pause).
@@ -103,8 +105,8 @@ class PtySession {
 
   // Waits for the end, pumping output; false when the time runs out.
   bool WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
-  int ExitCode() const { return exit_code_; }      // -1: ended by a signal
-  int EndSignal() const { return end_signal_; }    // 0: exited
+  int ExitCode() const { return exit_code_; }    // -1: ended by a signal
+  int EndSignal() const { return end_signal_; }  // 0: exited
 
  private:
   // Reads what is there within `wait`; false once the terminal is closed.

@@ -13,7 +13,8 @@ namespace {
 
 using testing::PtySession;
 
-constexpr const char* kBalancePrompt = "Type starting balance, then press <ENTER>: ";
+constexpr const char* kBalancePrompt =
+    "Type starting balance, then press <ENTER>: ";
 constexpr const char* kHitAnyKey = "Hit any key to return to system";
 
 void ExpectTerminalAsFound(const PtySession& session) {
@@ -36,8 +37,9 @@ TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
   session.Type("3E+38\r");
   ASSERT_TRUE(session.WaitForText(15, " 2 ) Enter"));
   session.Type("0\r");
-  ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, kHitAnyKey) != 0; }))
-      << session.Row(18);
+  ASSERT_TRUE(session.WaitFor([&] {
+    return FindRow(session, kHitAnyKey) != 0;
+  })) << session.Row(18);
   int report = FindRow(session, "Overflow in module ZEMRO    at address ");
   ASSERT_NE(report, 0);
   EXPECT_EQ(FindRow(session, kHitAnyKey), report + 2);
@@ -121,6 +123,25 @@ TEST(TerminalEndingTest, StopAndContinueGiveBackThenRepaint) {
   ASSERT_TRUE(session.WaitExit());
   EXPECT_EQ(session.ExitCode(), 0);
   ExpectTerminalAsFound(session);
+}
+
+TEST(TerminalEndingTest, ResizeRepaintsAndKeepsTheGeometry) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  session.OtherOutput("\x1b[H\x1b[2J");
+  session.Resize(30, 100);
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  // Still an 80-column screen of 25 rows.
+  EXPECT_EQ(session.Row(1), std::string(47, '='));
+  EXPECT_EQ(session.CursorColumn(), 44);
+  session.Type("\x03");
+  ASSERT_TRUE(session.WaitForText(13, kHitAnyKey));
+  ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.TerminalSettings(), session.SettingsAtStart());
+  EXPECT_EQ(session.Modes(), PtySession::FreshModes(30, 100));
 }
 
 }  // namespace

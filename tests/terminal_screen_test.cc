@@ -14,7 +14,8 @@ using testing::PtyOptions;
 using testing::PtySession;
 
 const std::string kRule(47, '=');
-constexpr const char* kBalancePrompt = "Type starting balance, then press <ENTER>: ";
+constexpr const char* kBalancePrompt =
+    "Type starting balance, then press <ENTER>: ";
 constexpr const char* kEntryRequest = ") Enter transaction amount (0 to end): ";
 
 std::string EntryPrompt(int number) {
@@ -32,7 +33,8 @@ void ToFirstEntry(PtySession& session) {
 TEST(TerminalScreenTest, BannerStandsAtRowOneOfAClearedScreen) {
   PtyOptions options;
   std::string earlier;
-  for (int row = 1; row <= 25; ++row) earlier += "\x1b[" + std::to_string(row) + "Hshell text";
+  for (int row = 1; row <= 25; ++row)
+    earlier += "\x1b[" + std::to_string(row) + "Hshell text";
   options.earlier_output = earlier;
   PtySession session(options);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt)) << session.Row(12);
@@ -143,7 +145,8 @@ TEST(TerminalScreenTest, ScreenStaysAfterExitWithCursorAtPrintPosition) {
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_EQ(session.Row(1), kRule);
   EXPECT_EQ(session.Row(14), EntryPrompt(1) + "0");
-  EXPECT_TRUE(session.Row(question_row).ends_with("? N")) << session.Row(question_row);
+  EXPECT_TRUE(session.Row(question_row).ends_with("? N"))
+      << session.Row(question_row);
   EXPECT_EQ(session.CursorRow(), question_row + 1);
   EXPECT_EQ(session.CursorColumn(), 1);
   EXPECT_EQ(session.TerminalSettings(), session.SettingsAtStart());
@@ -156,7 +159,9 @@ TEST(TerminalScreenTest, TypedSequencesNeverActOnTheTerminal) {
   PtySession session;
   ToFirstEntry(session);
   session.Type("\x1b[2J");
-  session.Type("\xc2\x9b" "2J\xc3\xa9");
+  session.Type(
+      "\xc2\x9b"
+      "2J\xc3\xa9");
   ASSERT_TRUE(session.WaitForText(14, "2J\u00e9", 43)) << session.Row(14);
   EXPECT_EQ(session.Row(1), kRule);
   EXPECT_EQ(session.Modes().default_pen, true);
@@ -195,7 +200,8 @@ TEST(TerminalScreenTest, EchoBytesPerTypedCharacter) {
   size_t before = session.Output().size();
   for (int i = 0; i < kCharacters; ++i) {
     session.Type("1");
-    ASSERT_TRUE(session.WaitForText(14, std::string(static_cast<size_t>(i + 1), '1'), 43));
+    ASSERT_TRUE(session.WaitForText(
+        14, std::string(static_cast<size_t>(i + 1), '1'), 43));
   }
   session.Settle();
   double per_character =

@@ -10,9 +10,31 @@ namespace {
 
 // The keys that terminals send as sequences.
 enum Named : uint8_t {
-  kUp, kDown, kRight, kLeft, kHome, kEnd, kIns, kDel, kPgUp, kPgDn,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kBackTab, kNamedCount, kNone = 0xFF,
+  kUp,
+  kDown,
+  kRight,
+  kLeft,
+  kHome,
+  kEnd,
+  kIns,
+  kDel,
+  kPgUp,
+  kPgDn,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kBackTab,
+  kNamedCount,
+  kNone = 0xFF,
 };
 
 // Scan codes of each named key: plain, with Shift, with Ctrl, with Alt.
@@ -21,16 +43,16 @@ struct Forms {
   uint8_t plain, shift, ctrl, alt;
 };
 constexpr Forms kForms[kNamedCount] = {
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x52, 0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x53, 0x93, 0xA3},  // Del
-    {0x49, 0x49, 0x84, 0x99},  // PgUp
-    {0x51, 0x51, 0x76, 0xA1},  // PgDn
+    {0x48, 0x48, 0x8D, 0x98},                            // Up
+    {0x50, 0x50, 0x91, 0xA0},                            // Down
+    {0x4D, 0x4D, 0x74, 0x9D},                            // Right
+    {0x4B, 0x4B, 0x73, 0x9B},                            // Left
+    {0x47, 0x47, 0x77, 0x97},                            // Home
+    {0x4F, 0x4F, 0x75, 0x9F},                            // End
+    {0x52, 0x52, 0x92, 0xA2},                            // Ins
+    {0x53, 0x53, 0x93, 0xA3},                            // Del
+    {0x49, 0x49, 0x84, 0x99},                            // PgUp
+    {0x51, 0x51, 0x76, 0xA1},                            // PgDn
     {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69},  // F1, F2
     {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},  // F3, F4
     {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},  // F5, F6
@@ -60,19 +82,38 @@ struct LetterKey {
   int modifiers;
 };
 constexpr LetterKey kCsiLetters[] = {
-    {'A', kUp, 0},    {'B', kDown, 0},  {'C', kRight, 0}, {'D', kLeft, 0},
-    {'H', kHome, 0},  {'F', kEnd, 0},   {'P', kF1, 0},    {'Q', kF2, 0},
-    {'R', kF3, 0},    {'S', kF4, 0},    {'Z', kBackTab, 0},
+    {'A', kUp, 0},
+    {'B', kDown, 0},
+    {'C', kRight, 0},
+    {'D', kLeft, 0},
+    {'H', kHome, 0},
+    {'F', kEnd, 0},
+    {'P', kF1, 0},
+    {'Q', kF2, 0},
+    {'R', kF3, 0},
+    {'S', kF4, 0},
+    {'Z', kBackTab, 0},
     // rxvt: Shift with the arrows.
-    {'a', kUp, kShift}, {'b', kDown, kShift}, {'c', kRight, kShift},
+    {'a', kUp, kShift},
+    {'b', kDown, kShift},
+    {'c', kRight, kShift},
     {'d', kLeft, kShift},
 };
 constexpr LetterKey kSs3Letters[] = {
-    {'A', kUp, 0},   {'B', kDown, 0}, {'C', kRight, 0}, {'D', kLeft, 0},
-    {'H', kHome, 0}, {'F', kEnd, 0},  {'P', kF1, 0},    {'Q', kF2, 0},
-    {'R', kF3, 0},   {'S', kF4, 0},
+    {'A', kUp, 0},
+    {'B', kDown, 0},
+    {'C', kRight, 0},
+    {'D', kLeft, 0},
+    {'H', kHome, 0},
+    {'F', kEnd, 0},
+    {'P', kF1, 0},
+    {'Q', kF2, 0},
+    {'R', kF3, 0},
+    {'S', kF4, 0},
     // rxvt: Ctrl with the arrows.
-    {'a', kUp, kCtrl}, {'b', kDown, kCtrl}, {'c', kRight, kCtrl},
+    {'a', kUp, kCtrl},
+    {'b', kDown, kCtrl},
+    {'c', kRight, kCtrl},
     {'d', kLeft, kCtrl},
 };
 
@@ -90,8 +131,7 @@ constexpr NumberKey kTildeNumbers[] = {
     {15, kF5, 0},      {17, kF6, 0},      {18, kF7, 0},      {19, kF8, 0},
     {20, kF9, 0},      {21, kF10, 0},     {23, kF11, 0},     {24, kF12, 0},
     {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift}, {29, kF6, kShift},
-    {31, kF7, kShift}, {32, kF8, kShift}, {33, kF9, kShift},
-    {34, kF10, kShift},
+    {31, kF7, kShift}, {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
 };
 
 template <size_t N>
@@ -106,25 +146,42 @@ const LetterKey* FindLetter(const LetterKey (&table)[N], uint8_t final) {
 // byte 0) of the key that carries it on a US layout; Alt-Space is a blank.
 PcKey AltCharacter(uint8_t c) {
   static constexpr uint8_t kLetters[26] = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26,
-      0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D,
-      0x15, 0x2C};
+      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
   if (c >= 'a' && c <= 'z') return ExtendedKey(kLetters[c - 'a']);
   if (c >= 'A' && c <= 'Z') return ExtendedKey(kLetters[c - 'A']);
-  if (c >= '1' && c <= '9') return ExtendedKey(static_cast<uint8_t>(scan::kAlt1 + (c - '1')));
+  if (c >= '1' && c <= '9')
+    return ExtendedKey(static_cast<uint8_t>(scan::kAlt1 + (c - '1')));
   static constexpr struct {
     char a, b;
     uint8_t scan;
   } kOthers[] = {
-      {'0', ')', 0x81}, {'!', '!', 0x78}, {'@', '@', 0x79}, {'#', '#', 0x7A},
-      {'$', '$', 0x7B}, {'%', '%', 0x7C}, {'^', '^', 0x7D}, {'&', '&', 0x7E},
-      {'*', '*', 0x7F}, {'(', '(', 0x80}, {'-', '_', scan::kAltHyphen},
-      {'=', '+', scan::kAltEquals}, {'[', '{', 0x1A}, {']', '}', 0x1B},
-      {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29}, {'\\', '|', 0x2B},
-      {',', '<', 0x33}, {'.', '>', 0x34}, {'/', '?', 0x35},
+      {'0', ')', 0x81},
+      {'!', '!', 0x78},
+      {'@', '@', 0x79},
+      {'#', '#', 0x7A},
+      {'$', '$', 0x7B},
+      {'%', '%', 0x7C},
+      {'^', '^', 0x7D},
+      {'&', '&', 0x7E},
+      {'*', '*', 0x7F},
+      {'(', '(', 0x80},
+      {'-', '_', scan::kAltHyphen},
+      {'=', '+', scan::kAltEquals},
+      {'[', '{', 0x1A},
+      {']', '}', 0x1B},
+      {';', ':', 0x27},
+      {'\'', '"', 0x28},
+      {'`', '~', 0x29},
+      {'\\', '|', 0x2B},
+      {',', '<', 0x33},
+      {'.', '>', 0x34},
+      {'/', '?', 0x35},
   };
   for (const auto& other : kOthers) {
-    if (c == static_cast<uint8_t>(other.a) || c == static_cast<uint8_t>(other.b)) {
+    if (c == static_cast<uint8_t>(other.a) ||
+        c == static_cast<uint8_t>(other.b)) {
       return ExtendedKey(other.scan);
     }
   }
@@ -319,7 +376,8 @@ KeyDecoder::Match KeyDecoder::MatchBytes(const uint8_t* bytes,
       // form it is.
       for (const Forms& forms : kForms) {
         uint8_t s = KeyScan(inner.key);
-        if (s == forms.plain || s == forms.shift || s == forms.ctrl || s == forms.alt) {
+        if (s == forms.plain || s == forms.shift || s == forms.ctrl ||
+            s == forms.alt) {
           return {Outcome::kKey, inner.used + 1, ExtendedKey(forms.alt)};
         }
       }
@@ -344,7 +402,8 @@ KeyDecoder::Match KeyDecoder::MatchBytes(const uint8_t* bytes,
     if (length == 3) return {Outcome::kMore, 0, 0};
     uint8_t c = bytes[3];
     if (c >= 'A' && c <= 'E') {
-      return {Outcome::kKey, 4, NamedKey(static_cast<uint8_t>(kF1 + (c - 'A')), 0)};
+      return {Outcome::kKey, 4,
+              NamedKey(static_cast<uint8_t>(kF1 + (c - 'A')), 0)};
     }
     if (c >= 0x40 && c <= 0x7E) return {Outcome::kIgnore, 4, 0};
     return {Outcome::kEscape, 1, 0};
@@ -379,7 +438,8 @@ KeyDecoder::Match KeyDecoder::MatchBytes(const uint8_t* bytes,
     if (p.count == 1) modifiers = p.first - 1;
     const LetterKey* letter = FindLetter(kSs3Letters, final);
     if (letter == nullptr) return {Outcome::kIgnore, used, 0};
-    return {Outcome::kKey, used, NamedKey(letter->named, modifiers | letter->modifiers)};
+    return {Outcome::kKey, used,
+            NamedKey(letter->named, modifiers | letter->modifiers)};
   }
 
   if (final == '~' || final == '^' || final == '$' || final == '@') {
@@ -388,7 +448,8 @@ KeyDecoder::Match KeyDecoder::MatchBytes(const uint8_t* bytes,
     if (final == '@') modifiers |= kCtrl | kShift;
     for (const NumberKey& entry : kTildeNumbers) {
       if (entry.number == p.first) {
-        return {Outcome::kKey, used, NamedKey(entry.named, modifiers | entry.modifiers)};
+        return {Outcome::kKey, used,
+                NamedKey(entry.named, modifiers | entry.modifiers)};
       }
     }
     return {Outcome::kIgnore, used, 0};
@@ -396,7 +457,8 @@ KeyDecoder::Match KeyDecoder::MatchBytes(const uint8_t* bytes,
   const LetterKey* letter = FindLetter(kCsiLetters, final);
   if (letter == nullptr) return {Outcome::kIgnore, used, 0};
   if (p.count == 1 && p.first != 1) return {Outcome::kIgnore, used, 0};
-  return {Outcome::kKey, used, NamedKey(letter->named, modifiers | letter->modifiers)};
+  return {Outcome::kKey, used,
+          NamedKey(letter->named, modifiers | letter->modifiers)};
 }
 
 }  // namespace varnhold

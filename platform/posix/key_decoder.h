@@ -53,7 +53,7 @@ class KeyDecoder {
   // characters. REQUIRES: HasEvent() for Take*.
   bool HasEvent() const { return count_ > 0; }
   bool NextIsBell() const;
-  PcKey TakeKey();   // also takes a bell event (returns 0 for it)
+  PcKey TakeKey();  // also takes a bell event (returns 0 for it)
   // Drops every decoded event and any partial sequence.
   void Reset();
 

@@ -32,10 +32,10 @@ namespace {
 // read it, call tcsetattr() and write() (both async-signal-safe), and set
 // flags that the wait points look at.
 struct TerminalRestore {
-  volatile sig_atomic_t raw = 0;           // input is in raw mode
-  volatile sig_atomic_t modes_changed = 0; // the renderer has sent bytes
-  volatile sig_atomic_t continued = 0;     // SIGCONT (or a refused stop)
-  volatile sig_atomic_t resized = 0;       // SIGWINCH
+  volatile sig_atomic_t raw = 0;            // input is in raw mode
+  volatile sig_atomic_t modes_changed = 0;  // the renderer has sent bytes
+  volatile sig_atomic_t continued = 0;      // SIGCONT (or a refused stop)
+  volatile sig_atomic_t resized = 0;        // SIGWINCH
   int input_fd = -1;
   int output_fd = -1;
   int wake_fd = -1;  // write end of the self-pipe
@@ -46,8 +46,9 @@ TerminalRestore g_restore;
 void RestoreForSignal() {
   if (g_restore.raw) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
   if (g_restore.modes_changed && g_restore.output_fd >= 0) {
-    ssize_t ignored = write(g_restore.output_fd, TerminalRenderer::kResetModes.data(),
-                            TerminalRenderer::kResetModes.size());
+    ssize_t ignored =
+        write(g_restore.output_fd, TerminalRenderer::kResetModes.data(),
+              TerminalRenderer::kResetModes.size());
     (void)ignored;
   }
 }
@@ -118,8 +119,9 @@ bool LocaleIsUtf8() {
   bool utf8 = false;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     std::string codeset = nl_langinfo(CODESET);
-    std::transform(codeset.begin(), codeset.end(), codeset.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        codeset.begin(), codeset.end(), codeset.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     utf8 = codeset == "utf-8" || codeset == "utf8";
   }
   setlocale(LC_CTYPE, previous.c_str());
@@ -147,7 +149,9 @@ TerminalSize ScreenGeometry(TerminalSize terminal) {
 }
 
 bool ReadyToRead(int fd) {
-  struct pollfd poll_fd {fd, POLLIN, 0};
+  struct pollfd poll_fd {
+    fd, POLLIN, 0
+  };
   int n;
   do {
     n = poll(&poll_fd, 1, 0);
@@ -260,7 +264,8 @@ class PosixPlatform : public Platform {
   size_t out_length_ = 0;
 };
 
-int TerminalOutputFd(bool output_is_console, bool input_is_console, bool& owned) {
+int TerminalOutputFd(bool output_is_console, bool input_is_console,
+                     bool& owned) {
   owned = false;
   if (output_is_console) return 1;
   if (!input_is_console) return -1;
@@ -288,9 +293,11 @@ PosixPlatform::PosixPlatform()
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) {
     TerminalSize terminal = SizeOf(terminal_fd_);
-    int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows()) : screen_.Rows();
-    int columns = terminal.columns > 0 ? std::min(terminal.columns, screen_.Width())
-                                       : screen_.Width();
+    int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows())
+                                 : screen_.Rows();
+    int columns = terminal.columns > 0
+                      ? std::min(terminal.columns, screen_.Width())
+                      : screen_.Width();
     renderer_.emplace(rows, columns, LocaleIsUtf8());
   }
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
@@ -320,7 +327,8 @@ void PosixPlatform::InstallSignalHandlers() {
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) SetDisposition(signal_number, OnEndingSignal);
+    if (previous.sa_handler != SIG_IGN)
+      SetDisposition(signal_number, OnEndingSignal);
   }
   struct sigaction previous {};
   sigaction(SIGTSTP, nullptr, &previous);
@@ -368,7 +376,8 @@ void PosixPlatform::Render(bool bell) {
 
 void PosixPlatform::WriteTerminal(std::string_view bytes) {
   if (terminal_fd_ < 0) return;
-  WriteAll(terminal_fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  WriteAll(terminal_fd_, reinterpret_cast<const uint8_t*>(bytes.data()),
+           bytes.size());
 }
 
 void PosixPlatform::Bell() {
@@ -396,8 +405,9 @@ void PosixPlatform::ReleaseScreen() {
 PcKey PosixPlatform::ReadKey() {
   if (!input_is_console_) {
     StandardInputRead read = ReadStandardInput();
-    return read.status == StandardInputRead::Status::kByte ? CharacterKey(read.byte)
-                                                           : kCtrlBreakKey;
+    return read.status == StandardInputRead::Status::kByte
+               ? CharacterKey(read.byte)
+               : kCtrlBreakKey;
   }
   for (;;) {
     while (decoder_.HasEvent()) {
@@ -452,7 +462,9 @@ void PosixPlatform::Pause() {
   FlushStandardOutput();
   ServiceSignals();
   Render();
-  struct timespec left {0, 150 * 1000 * 1000};
+  struct timespec left {
+    0, 150 * 1000 * 1000
+  };
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
@@ -497,7 +509,9 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         // Non-blocking standard input: wait for it to become readable.
-        struct pollfd poll_fd {0, POLLIN, 0};
+        struct pollfd poll_fd {
+          0, POLLIN, 0
+        };
         poll(&poll_fd, 1, -1);
         continue;
       }
@@ -543,7 +557,8 @@ void PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
 
 std::vector<std::string> PosixPlatform::Environment() const {
   std::vector<std::string> entries;
-  for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+  for (char** entry = environ; entry && *entry; ++entry)
+    entries.emplace_back(*entry);
   return entries;
 }
 

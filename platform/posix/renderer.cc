@@ -85,8 +85,8 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   DrawDifferences(screen);
 
   // The cursor is hidden while anything is printed away from it.
-  bool hide = (moved_ || !screen.CursorVisible()) &&
-              cursor_visible_ != Known::kNo;
+  bool hide =
+      (moved_ || !screen.CursorVisible()) && cursor_visible_ != Known::kNo;
   if (hide) {
     out_ += "\x1b[?25l";
     cursor_visible_ = Known::kNo;
@@ -140,7 +140,10 @@ void TerminalRenderer::ScrollTerminal(const ScrollRecord& scrolls) {
   body_ += "\x1b[";
   AppendNumber(bottom);
   body_ += 'H';
-  for (int i = 0; i < scrolls.count; ++i) body_ += "\x1b" "D";
+  for (int i = 0; i < scrolls.count; ++i)
+    body_ +=
+        "\x1b"
+        "D";
   body_ += "\x1b[r";  // also homes the cursor
   cursor_row_ = cursor_column_ = 1;
   moved_ = true;
@@ -200,8 +203,8 @@ void TerminalRenderer::MoveTo(int row, int column, const TextScreen& screen) {
       for (int c = cursor_column_; c < column; ++c) {
         const ScreenCell& cell = screen.At(row, c);
         cost += GlyphLength(cell.character);
-        same_colours = same_colours && attribute_known_ &&
-                       cell.attribute == attribute_;
+        same_colours =
+            same_colours && attribute_known_ && cell.attribute == attribute_;
       }
       if (same_colours && cost <= 4) {
         for (int c = cursor_column_; c < column; ++c) {
@@ -212,7 +215,8 @@ void TerminalRenderer::MoveTo(int row, int column, const TextScreen& screen) {
     }
     moved_ = true;
     body_ += "\x1b[";
-    if (distance != 1 && distance != -1) AppendNumber(distance > 0 ? distance : -distance);
+    if (distance != 1 && distance != -1)
+      AppendNumber(distance > 0 ? distance : -distance);
     body_ += distance > 0 ? 'C' : 'D';
     cursor_column_ = column;
     return;

@@ -39,7 +39,9 @@ class TerminalRenderer {
   // Bytes that give a terminal back its usual modes, whatever a render left
   // (for a signal handler: a constant, written with one write()).
   static constexpr std::string_view kResetModes =
-      "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
+      "\x1b"
+      "7\x1b[r\x1b"
+      "8\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
 
   // `utf8`: glyphs as UTF-8, else as ASCII stand-ins.
   TerminalRenderer(int terminal_rows, int terminal_columns, bool utf8);

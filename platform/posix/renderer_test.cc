@@ -13,7 +13,8 @@ namespace {
 // A screen, a renderer and a terminal emulator that its bytes go into.
 class RendererTest : public ::testing::Test {
  protected:
-  explicit RendererTest(int terminal_rows = 25, int terminal_columns = 80, bool utf8 = true)
+  explicit RendererTest(int terminal_rows = 25, int terminal_columns = 80,
+                        bool utf8 = true)
       : screen_(25, 80),
         renderer_(terminal_rows, terminal_columns, utf8),
         rows_(terminal_rows),
@@ -23,7 +24,8 @@ class RendererTest : public ::testing::Test {
     VTermScreen* vscreen = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
       auto* self = static_cast<RendererTest*>(user);
-      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
+      if (prop == VTERM_PROP_CURSORVISIBLE)
+        self->cursor_visible_ = value->boolean;
       if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = value->number;
       return 1;
     };
@@ -37,15 +39,20 @@ class RendererTest : public ::testing::Test {
     Feed(bytes);
     return bytes;
   }
-  void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+  }
 
-  void Print(int row, int column, std::string_view text, uint8_t attribute = 7) {
-    for (char c : text) screen_.Put(row, column++, static_cast<uint8_t>(c), attribute);
+  void Print(int row, int column, std::string_view text,
+             uint8_t attribute = 7) {
+    for (char c : text)
+      screen_.Put(row, column++, static_cast<uint8_t>(c), attribute);
   }
 
   VTermScreenCell CellAt(int row, int column) {
     VTermScreenCell cell{};
-    vterm_screen_get_cell(vterm_obtain_screen(vt_), VTermPos{row - 1, column - 1}, &cell);
+    vterm_screen_get_cell(vterm_obtain_screen(vt_),
+                          VTermPos{row - 1, column - 1}, &cell);
     return cell;
   }
   uint32_t CharAt(int row, int column) {
@@ -114,7 +121,8 @@ TEST_F(AsciiRendererTest, EveryByteShowsAnAsciiStandIn) {
     screen_.Put(1 + byte / 64, 1 + byte % 64, static_cast<uint8_t>(byte), 7);
   }
   std::string bytes = Show();
-  for (unsigned char c : bytes) EXPECT_TRUE(c == 0x1B || (c >= 0x20 && c < 0x7F));
+  for (unsigned char c : bytes)
+    EXPECT_TRUE(c == 0x1B || (c >= 0x20 && c < 0x7F));
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(CharAt(1 + byte / 64, 1 + byte % 64),
               static_cast<uint32_t>(AsciiStandIn(static_cast<uint8_t>(byte))));
@@ -133,7 +141,8 @@ TEST_F(RendererTest, WholeScreenClearIsAClearAndHome) {
 }
 
 TEST_F(RendererTest, WindowScrollIsSentAsAScrollOfItsRows) {
-  for (int row = 1; row <= 24; ++row) Print(row, 1, "line " + std::to_string(row));
+  for (int row = 1; row <= 24; ++row)
+    Print(row, 1, "line " + std::to_string(row));
   Print(25, 1, "bottom row");
   Show();
   screen_.ScrollUp(1, 24, 7);
@@ -147,12 +156,17 @@ TEST_F(RendererTest, WindowScrollIsSentAsAScrollOfItsRows) {
 }
 
 TEST_F(RendererTest, SeveralScrollsGoOutAsOneRegionWithSeveralIndexes) {
-  for (int row = 1; row <= 24; ++row) Print(row, 1, "line " + std::to_string(row));
+  for (int row = 1; row <= 24; ++row)
+    Print(row, 1, "line " + std::to_string(row));
   Show();
   for (int i = 0; i < 3; ++i) screen_.ScrollUp(1, 24, 7);
   std::string bytes = Show();
   size_t indexes = 0;
-  for (size_t at = bytes.find("\x1b" "D"); at != std::string::npos; at = bytes.find("\x1b" "D", at + 1)) {
+  for (size_t at = bytes.find("\x1b"
+                              "D");
+       at != std::string::npos; at = bytes.find("\x1b"
+                                                "D",
+                                                at + 1)) {
     ++indexes;
   }
   EXPECT_EQ(indexes, 3u);
@@ -160,7 +174,8 @@ TEST_F(RendererTest, SeveralScrollsGoOutAsOneRegionWithSeveralIndexes) {
 }
 
 TEST_F(RendererTest, MixedScrollsFallBackToDrawingCells) {
-  for (int row = 1; row <= 24; ++row) Print(row, 1, "line " + std::to_string(row));
+  for (int row = 1; row <= 24; ++row)
+    Print(row, 1, "line " + std::to_string(row));
   Show();
   screen_.ScrollUp(1, 24, 7);
   screen_.ScrollUp(3, 10, 7);
@@ -232,7 +247,7 @@ TEST_F(RendererTest, AttributesBecomeColoursAndReverseVideo) {
   ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&coloured.fg));
   EXPECT_EQ(coloured.fg.indexed.idx, 11);  // bright yellow
   ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&coloured.bg));
-  EXPECT_EQ(coloured.bg.indexed.idx, 4);   // blue
+  EXPECT_EQ(coloured.bg.indexed.idx, 4);  // blue
   VTermScreenCell plain = CellAt(25, 1);
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&plain.fg));
 }
