@@ -4,6 +4,7 @@
 // timeout, and never the Ctrl-Break value from ordinary bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/posix/key_decoder.h"
 
