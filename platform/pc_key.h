@@ -64,6 +64,10 @@ constexpr uint8_t kAltHome = 0x97, kAltUp = 0x98, kAltPgUp = 0x99,
                   kAltLeft = 0x9B, kAltRight = 0x9D, kAltEnd = 0x9F,
                   kAltDown = 0xA0, kAltPgDn = 0xA1, kAltIns = 0xA2,
                   kAltDel = 0xA3;
+// A complete terminal key sequence that stands for no PC key (a keypad key
+// in application mode, a key with an unknown modifier form ...). No PC key
+// has this scan code; line entry ignores it without a beep.
+constexpr uint8_t kUnrecognised = 0xFE;
 }  // namespace scan
 
 }  // namespace varnhold

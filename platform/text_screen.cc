@@ -9,6 +9,10 @@ TextScreen::TextScreen(int rows, int width)
 
 void TextScreen::Fill(int top, int bottom, int left, int right,
                       uint8_t attribute) {
+  if (top <= 1 && bottom >= rows_ && left <= 1 && right >= width_) {
+    cleared_ = true;
+    scrolls_ = ScrollRecord{};
+  }
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
       Put(row, column, ' ', attribute);
@@ -37,6 +41,12 @@ void TextScreen::ScrollUp(int top, int bottom, uint8_t attribute) {
 ScrollRecord TextScreen::TakeScrolls() {
   ScrollRecord taken = scrolls_;
   scrolls_ = ScrollRecord{};
+  return taken;
+}
+
+bool TextScreen::TakeCleared() {
+  bool taken = cleared_;
+  cleared_ = false;
   return taken;
 }
 

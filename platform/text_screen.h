@@ -71,6 +71,10 @@ class TextScreen {
 
   // For renderers: the scrolls recorded since the last TakeScrolls().
   ScrollRecord TakeScrolls();
+  // For renderers: whether the whole screen was blanked (a Fill of every
+  // cell) since the last TakeCleared(). Such a Fill also drops the scrolls
+  // recorded before it, which it made moot.
+  bool TakeCleared();
 
   // Every cell, row by row (for tests and renderers).
   const std::vector<ScreenCell>& Cells() const { return cells_; }
@@ -88,6 +92,7 @@ class TextScreen {
   bool cursor_visible_ = true;
   CursorShape cursor_shape_ = CursorShape::StartUp;
   ScrollRecord scrolls_;
+  bool cleared_ = false;
 };
 
 }  // namespace varnhold

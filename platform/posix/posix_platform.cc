@@ -1,10 +1,25 @@
 #include "platform/posix/posix_platform.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <clocale>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/renderer.h"
 
 extern char** environ;
 
@@ -12,108 +27,540 @@ namespace varnhold {
 
 namespace {
 
+// What the signal handlers need to give the terminal back. Handlers run
+// outside any object, so this one record is reachable from them; they only
+// read it, call tcsetattr() and write() (both async-signal-safe), and set
+// flags that the wait points look at.
+struct TerminalRestore {
+  volatile sig_atomic_t raw = 0;            // input is in raw mode
+  volatile sig_atomic_t modes_changed = 0;  // the renderer has sent bytes
+  volatile sig_atomic_t continued = 0;      // SIGCONT (or a refused stop)
+  volatile sig_atomic_t resized = 0;        // SIGWINCH
+  int input_fd = -1;
+  int output_fd = -1;
+  int wake_fd = -1;  // write end of the self-pipe
+  struct termios saved {};
+};
+TerminalRestore g_restore;
+
+void RestoreForSignal() {
+  if (g_restore.raw) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
+  if (g_restore.modes_changed && g_restore.output_fd >= 0) {
+    ssize_t ignored =
+        write(g_restore.output_fd, TerminalRenderer::kResetModes.data(),
+              TerminalRenderer::kResetModes.size());
+    (void)ignored;
+  }
+}
+
+void Wake() {
+  if (g_restore.wake_fd >= 0) {
+    char byte = 0;
+    ssize_t ignored = write(g_restore.wake_fd, &byte, 1);
+    (void)ignored;
+  }
+}
+
+void SetDisposition(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
+void RaiseDefault(int signal_number) {
+  SetDisposition(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+}
+
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT: the terminal back, then the same end.
+void OnEndingSignal(int signal_number) {
+  RestoreForSignal();
+  RaiseDefault(signal_number);
+}
+
+// SIGTSTP: the terminal back, then stop. When the process goes on (or the
+// stop was refused, as for an orphaned process group), raw mode and the
+// screen come back at the next wait point.
+void OnStopSignal(int signal_number) {
+  int saved_errno = errno;
+  RestoreForSignal();
+  RaiseDefault(signal_number);
+  SetDisposition(signal_number, OnStopSignal);
+  g_restore.continued = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnContinueSignal(int) {
+  int saved_errno = errno;
+  g_restore.continued = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnResizeSignal(int) {
+  int saved_errno = errno;
+  g_restore.resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+// The locale's character set is UTF-8. LC_CTYPE is put back afterwards so
+// the rest of the program keeps the "C" character classes.
+bool LocaleIsUtf8() {
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  std::string previous = current != nullptr ? current : "C";
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    std::transform(
+        codeset.begin(), codeset.end(), codeset.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    utf8 = codeset == "utf-8" || codeset == "utf8";
+  }
+  setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+TerminalSize SizeOf(int fd) {
+  struct winsize size {};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+// The screen geometry for a terminal of this size: 80 or 40 columns; 43 or
+// 50 rows only when the terminal has exactly that many, else 25.
+TerminalSize ScreenGeometry(TerminalSize terminal) {
+  TerminalSize screen{25, 80};
+  if (terminal.columns > 0 && terminal.columns < 80) screen.columns = 40;
+  if (terminal.rows == 43 || terminal.rows == 50) screen.rows = terminal.rows;
+  return screen;
+}
+
+bool ReadyToRead(int fd) {
+  struct pollfd poll_fd {
+    fd, POLLIN, 0
+  };
+  int n;
+  do {
+    n = poll(&poll_fd, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+// A failed read of standard input, in the terms of the device-failure
+// table. Pipes, sockets and terminals are character devices; regular files,
+// directories and block devices are disks.
+//   EDEADLK, ENOLCK (a lock)           -> sharing violation
+//   EBADF, ENXIO, ENODEV (no such unit) -> unit not present
+//   ETIMEDOUT                          -> not ready
+//   EISDIR (a directory as input)      -> unknown medium
+//   EIO and anything else              -> other (e.g. EIO on a terminal
+//                                         that hung up: character device)
+StandardInputRead FailedRead(int error_number, int fd) {
+  StandardInputRead read;
+  read.status = StandardInputRead::Status::kFailed;
+  switch (error_number) {
+    case EDEADLK:
+    case ENOLCK:
+      read.failure = DeviceFailure::kSharingViolation;
+      break;
+    case EBADF:
+    case ENXIO:
+    case ENODEV:
+      read.failure = DeviceFailure::kUnitNotPresent;
+      break;
+    case ETIMEDOUT:
+      read.failure = DeviceFailure::kNotReady;
+      break;
+    case EISDIR:
+      read.failure = DeviceFailure::kUnknownMedium;
+      break;
+    default:
+      read.failure = DeviceFailure::kOther;
+      break;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) == 0) {
+    read.failed_unit_is_disk =
+        S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode);
+  } else {
+    read.failed_unit_is_disk = false;
+  }
+  return read;
+}
+
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform()
-      : input_is_console_(isatty(0) == 1),
-        output_is_console_(isatty(1) == 1),
-        screen_(25, 80) {
-    signal(SIGPIPE, SIG_IGN);
-  }
-  ~PosixPlatform() override { FlushStandardOutput(); }
+  PosixPlatform();
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   TextScreen& Screen() override { return screen_; }
-  bool ScreenShown() const override { return false; }
-  void Bell() override {}
-  void ReleaseScreen() override {}
+  bool ScreenShown() const override { return renderer_.has_value(); }
+  void Bell() override;
+  void ReleaseScreen() override;
 
-  PcKey ReadKey() override {
-    StandardInputRead read = ReadStandardInput();
-    return read.status == StandardInputRead::Status::kByte
-               ? CharacterKey(read.byte)
-               : kCtrlBreakKey;
-  }
-  bool KeyWaiting() override { return false; }
-  void DiscardTypeAhead() override {}
-  void Pause() override {}
+  PcKey ReadKey() override;
+  bool KeyWaiting() override;
+  void DiscardTypeAhead() override;
+  void Pause() override;
 
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
-
-  StandardInputRead ReadStandardInput() override {
-    if (in_position_ == in_length_) {
-      FlushStandardOutput();
-      ssize_t n;
-      do {
-        n = read(0, in_, sizeof in_);
-      } while (n < 0 && errno == EINTR);
-      if (n <= 0) {
-        StandardInputRead end;
-        if (n < 0) end.status = StandardInputRead::Status::kFailed;
-        return end;
-      }
-      in_position_ = 0;
-      in_length_ = static_cast<size_t>(n);
-    }
-    StandardInputRead read;
-    read.status = StandardInputRead::Status::kByte;
-    read.byte = in_[in_position_++];
-    return read;
-  }
-
-  void WriteStandardOutput(std::span<const uint8_t> bytes) override {
-    if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
-    if (bytes.size() > sizeof out_) {
-      WriteAll(bytes.data(), bytes.size());
-      return;
-    }
-    std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
-    out_length_ += bytes.size();
-  }
-
-  void FlushStandardOutput() override {
-    WriteAll(out_, out_length_);
-    out_length_ = 0;
-  }
+  StandardInputRead ReadStandardInput() override;
+  void WriteStandardOutput(std::span<const uint8_t> bytes) override;
+  void FlushStandardOutput() override;
 
   SystemVersion Version() const override { return {3, 30}; }
-  std::vector<std::string> Environment() const override {
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry) {
-      entries.emplace_back(*entry);
-    }
-    return entries;
-  }
+  std::vector<std::string> Environment() const override;
   bool BreakSetting() const override { return break_setting_; }
-  void SetBreakSetting(bool on) override { break_setting_ = on; }
+  void SetBreakSetting(bool on) override;
+  // The 80-bit format: a 64-bit significand and a 15-bit exponent.
   bool HasExtendedHardware() const override {
-    return sizeof(long double) > 8;
+    return LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
   }
   size_t TextSpaceRoom() const override { return 64 * 1024; }
   FrameCheck CheckFrame() const override { return {}; }
 
  private:
-  // Failed or short writes are ignored: output goes on.
-  static void WriteAll(const uint8_t* data, size_t length) {
-    while (length > 0) {
-      ssize_t n = write(1, data, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      data += n;
-      length -= static_cast<size_t>(n);
-    }
-  }
+  void InstallSignalHandlers();
+  // Acts on the flags the signal handlers set; true if the terminal must
+  // be repainted.
+  void ServiceSignals();
+  void Render(bool bell = false);
+  void WriteTerminal(std::string_view bytes);
+  void EnterRawMode();
+  static void WriteAll(int fd, const uint8_t* data, size_t length);
 
   bool input_is_console_;
   bool output_is_console_;
-  bool break_setting_ = true;
+  int terminal_fd_ = -1;  // where the screen is shown; -1: nowhere
+  bool terminal_fd_owned_ = false;
   TextScreen screen_;
+  std::optional<TerminalRenderer> renderer_;
+  KeyDecoder decoder_;
+  bool break_setting_ = true;
+  bool released_ = false;
+  int wake_read_fd_ = -1;
+  struct termios raw_ {};
+
   uint8_t in_[65536];
   size_t in_position_ = 0;
   size_t in_length_ = 0;
   uint8_t out_[65536];
   size_t out_length_ = 0;
 };
+
+int TerminalOutputFd(bool output_is_console, bool input_is_console,
+                     bool& owned) {
+  owned = false;
+  if (output_is_console) return 1;
+  if (!input_is_console) return -1;
+  int flags = fcntl(0, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) return 0;
+  const char* name = ttyname(0);
+  if (name != nullptr) {
+    int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      owned = true;
+      return fd;
+    }
+  }
+  return -1;
+}
+
+PosixPlatform::PosixPlatform()
+    : input_is_console_(isatty(0) == 1),
+      output_is_console_(isatty(1) == 1),
+      terminal_fd_(TerminalOutputFd(output_is_console_, input_is_console_,
+                                    terminal_fd_owned_)),
+      screen_(ScreenGeometry(SizeOf(terminal_fd_)).rows,
+              ScreenGeometry(SizeOf(terminal_fd_)).columns),
+      decoder_(LocaleIsUtf8()) {
+  signal(SIGPIPE, SIG_IGN);
+  if (terminal_fd_ >= 0) {
+    TerminalSize terminal = SizeOf(terminal_fd_);
+    int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows())
+                                 : screen_.Rows();
+    int columns = terminal.columns > 0
+                      ? std::min(terminal.columns, screen_.Width())
+                      : screen_.Width();
+    renderer_.emplace(rows, columns, LocaleIsUtf8());
+  }
+  if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
+}
+
+PosixPlatform::~PosixPlatform() {
+  FlushStandardOutput();
+  ReleaseScreen();
+  if (break_setting_ == false) SetBreakSetting(true);
+  g_restore.output_fd = -1;
+  g_restore.wake_fd = -1;
+  if (terminal_fd_owned_) close(terminal_fd_);
+}
+
+void PosixPlatform::InstallSignalHandlers() {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) == 0) {
+    for (int fd : pipe_fds) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    wake_read_fd_ = pipe_fds[0];
+    g_restore.wake_fd = pipe_fds[1];
+  }
+  g_restore.input_fd = 0;
+  g_restore.output_fd = terminal_fd_;
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN)
+      SetDisposition(signal_number, OnEndingSignal);
+  }
+  struct sigaction previous {};
+  sigaction(SIGTSTP, nullptr, &previous);
+  if (previous.sa_handler != SIG_IGN) SetDisposition(SIGTSTP, OnStopSignal);
+  SetDisposition(SIGCONT, OnContinueSignal);
+  SetDisposition(SIGWINCH, OnResizeSignal);
+}
+
+void PosixPlatform::ServiceSignals() {
+  if (wake_read_fd_ >= 0) {
+    char drain[64];
+    while (read(wake_read_fd_, drain, sizeof drain) > 0) {
+    }
+  }
+  bool repaint = false;
+  if (g_restore.continued) {
+    g_restore.continued = 0;
+    if (g_restore.raw) tcsetattr(0, TCSANOW, &raw_);
+    repaint = true;
+  }
+  if (g_restore.resized) {
+    g_restore.resized = 0;
+    if (renderer_) {
+      TerminalSize terminal = SizeOf(terminal_fd_);
+      if (terminal.rows > 0 && terminal.columns > 0) {
+        renderer_->Resize(std::min(terminal.rows, screen_.Rows()),
+                          std::min(terminal.columns, screen_.Width()));
+      }
+    }
+    repaint = true;
+  }
+  if (repaint && renderer_ && renderer_->Active()) {
+    renderer_->Invalidate();
+    Render();
+  }
+}
+
+void PosixPlatform::Render(bool bell) {
+  if (!renderer_) return;
+  if (released_) return;
+  std::string_view bytes = renderer_->Render(screen_, bell);
+  if (renderer_->Active()) g_restore.modes_changed = 1;
+  WriteTerminal(bytes);
+}
+
+void PosixPlatform::WriteTerminal(std::string_view bytes) {
+  if (terminal_fd_ < 0) return;
+  WriteAll(terminal_fd_, reinterpret_cast<const uint8_t*>(bytes.data()),
+           bytes.size());
+}
+
+void PosixPlatform::Bell() {
+  if (renderer_ && !released_) {
+    Render(/*bell=*/true);
+  } else if (terminal_fd_ >= 0) {
+    WriteTerminal("\a");
+  }
+}
+
+void PosixPlatform::ReleaseScreen() {
+  if (released_) return;
+  if (renderer_) {
+    ServiceSignals();
+    std::string bytes(renderer_->Render(screen_));
+    bytes += renderer_->Release();
+    WriteTerminal(bytes);
+  }
+  released_ = true;
+  g_restore.modes_changed = 0;
+}
+
+// --- keyboard ----------------------------------------------------------------
+
+PcKey PosixPlatform::ReadKey() {
+  if (!input_is_console_) {
+    StandardInputRead read = ReadStandardInput();
+    return read.status == StandardInputRead::Status::kByte
+               ? CharacterKey(read.byte)
+               : kCtrlBreakKey;
+  }
+  for (;;) {
+    while (decoder_.HasEvent()) {
+      if (!decoder_.NextIsBell()) return decoder_.TakeKey();
+      decoder_.TakeKey();
+      Bell();
+    }
+    if (!decoder_.Pending() && !ReadyToRead(0)) {
+      // About to wait: everything so far is shown first.
+      FlushStandardOutput();
+      ServiceSignals();
+      Render();
+    }
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+    int n = poll(fds, wake_read_fd_ >= 0 ? 2 : 1,
+                 decoder_.Pending() ? KeyDecoder::kEscapeTimeoutMs : -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return kCtrlBreakKey;
+    }
+    if (n == 0) {
+      decoder_.Expire();
+      continue;
+    }
+    if (wake_read_fd_ >= 0 && (fds[1].revents & POLLIN)) ServiceSignals();
+    if (fds[0].revents != 0) {
+      uint8_t bytes[256];
+      ssize_t got = read(0, bytes, sizeof bytes);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) {
+        // The terminal is gone (hung up): end as the break key would.
+        decoder_.Expire();
+        if (decoder_.HasEvent()) continue;
+        return kCtrlBreakKey;
+      }
+      for (ssize_t i = 0; i < got; ++i) decoder_.Feed(bytes[i]);
+    }
+  }
+}
+
+bool PosixPlatform::KeyWaiting() {
+  if (!input_is_console_) return false;
+  return decoder_.HasEvent() || decoder_.Pending() || ReadyToRead(0);
+}
+
+void PosixPlatform::DiscardTypeAhead() {
+  decoder_.Reset();
+  if (input_is_console_) tcflush(0, TCIFLUSH);
+}
+
+void PosixPlatform::Pause() {
+  FlushStandardOutput();
+  ServiceSignals();
+  Render();
+  struct timespec left {
+    0, 150 * 1000 * 1000
+  };
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixPlatform::SetBreakSetting(bool on) {
+  break_setting_ = on;
+  if (!input_is_console_) return;
+  if (!on) {
+    if (g_restore.raw) return;
+    if (tcgetattr(0, &g_restore.saved) != 0) return;
+    raw_ = g_restore.saved;
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
+    g_restore.input_fd = 0;
+    EnterRawMode();
+  } else if (g_restore.raw) {
+    g_restore.raw = 0;
+    tcsetattr(0, TCSANOW, &g_restore.saved);
+  }
+}
+
+void PosixPlatform::EnterRawMode() {
+  if (tcsetattr(0, TCSANOW, &raw_) == 0) g_restore.raw = 1;
+}
+
+// --- standard handles --------------------------------------------------------
+
+StandardInputRead PosixPlatform::ReadStandardInput() {
+  if (in_position_ == in_length_) {
+    FlushStandardOutput();
+    if (renderer_ && !ReadyToRead(0)) {
+      // Reading would block: show the screen first.
+      ServiceSignals();
+      Render();
+    }
+    ssize_t n;
+    for (;;) {
+      n = read(0, in_, sizeof in_);
+      if (n >= 0) break;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // Non-blocking standard input: wait for it to become readable.
+        struct pollfd poll_fd {
+          0, POLLIN, 0
+        };
+        poll(&poll_fd, 1, -1);
+        continue;
+      }
+      return FailedRead(errno, 0);
+    }
+    if (n == 0) return StandardInputRead{};
+    in_position_ = 0;
+    in_length_ = static_cast<size_t>(n);
+  }
+  StandardInputRead read;
+  read.status = StandardInputRead::Status::kByte;
+  read.byte = in_[in_position_++];
+  return read;
+}
+
+void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
+  if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
+  if (bytes.size() > sizeof out_) {
+    WriteAll(1, bytes.data(), bytes.size());
+    return;
+  }
+  std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
+  out_length_ += bytes.size();
+}
+
+void PosixPlatform::FlushStandardOutput() {
+  WriteAll(1, out_, out_length_);
+  out_length_ = 0;
+}
+
+// Failed or short writes are ignored: output goes on.
+void PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// --- process services --------------------------------------------------------
+
+std::vector<std::string> PosixPlatform::Environment() const {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry)
+    entries.emplace_back(*entry);
+  return entries;
+}
 
 }  // namespace
 

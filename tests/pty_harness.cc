@@ -1,0 +1,403 @@
+#include "tests/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "tests/run_binary.h"
+
+namespace varnhold::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Utf8(uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+VTerm* NewTerminal(int rows, int columns, TerminalModes* modes) {
+  VTerm* vt = vterm_new(rows, columns);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  static VTermScreenCallbacks callbacks = {};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    auto* m = static_cast<TerminalModes*>(user);
+    if (m == nullptr) return 1;
+    if (prop == VTERM_PROP_CURSORVISIBLE) m->cursor_visible = value->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) m->cursor_shape = value->number;
+    if (prop == VTERM_PROP_CURSORBLINK) m->cursor_blink = value->boolean;
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen, &callbacks, modes);
+  vterm_screen_reset(screen, 1);
+  return vt;
+}
+
+void Feed(VTerm* vt, std::string_view bytes) {
+  vterm_input_write(vt, bytes.data(), bytes.size());
+}
+
+uint32_t CellAt(VTerm* vt, int row, int column) {
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, column - 1};
+  vterm_screen_get_cell(vterm_obtain_screen(vt), pos, &cell);
+  return cell.chars[0] == 0 ? ' ' : cell.chars[0];
+}
+
+// Replays `output` on a fresh emulator, then probes what no property
+// reports: auto-wrap and the scroll region.
+TerminalModes ReplayModes(const std::string& output, int rows, int columns) {
+  TerminalModes modes;
+  VTerm* vt = NewTerminal(rows, columns, &modes);
+  Feed(vt, output);
+  VTermState* state = vterm_obtain_state(vt);
+  VTermValue value;
+  bool plain = true;
+  for (VTermAttr attr :
+       {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_REVERSE,
+        VTERM_ATTR_BLINK, VTERM_ATTR_ITALIC}) {
+    vterm_state_get_penattr(state, attr, &value);
+    if (value.number != 0 || (attr != VTERM_ATTR_UNDERLINE && value.boolean))
+      plain = false;
+  }
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) plain = false;
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color)) plain = false;
+  modes.default_pen = plain;
+
+  // Auto-wrap: two glyphs from the last column; the second wraps or not.
+  std::string probe = "\x1b[1;" + std::to_string(columns) + "HXY";
+  Feed(vt, probe);
+  modes.auto_wrap = CellAt(vt, 2, 1) == 'Y';
+  // Scroll region: a line feed on the last row scrolls the whole screen
+  // only when no narrower region is set.
+  probe = "\x1b[2;1HT\x1b[" + std::to_string(rows) + ";1H\n";
+  Feed(vt, probe);
+  modes.full_scroll_region = CellAt(vt, 1, 1) == 'T';
+  vterm_free(vt);
+  return modes;
+}
+
+std::string SettingsString(const struct termios& t) {
+  char text[512];
+  int n = std::snprintf(text, sizeof text, "%x:%x:%x:%x", t.c_iflag, t.c_oflag,
+                        t.c_cflag, t.c_lflag);
+  std::string out(text, static_cast<size_t>(n));
+  for (cc_t c : t.c_cc) {
+    std::snprintf(text, sizeof text, ":%x", c);
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
+
+PtySession::PtySession(const PtyOptions& options)
+    : rows_(options.rows), columns_(options.columns) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) std::abort();
+  struct termios start {};
+  tcgetattr(slave, &start);
+  settings_at_start_ = SettingsString(start);
+
+  std::vector<std::string> environment = options.environment;
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const char* path = BinaryPath();
+
+  int input_fd = -1;
+  if (options.redirect_input) {
+    char name[] = "/tmp/varnhold-input-XXXXXX";
+    input_fd = mkstemp(name);
+    if (input_fd < 0) std::abort();
+    unlink(name);
+    if (write(input_fd, options.input.data(), options.input.size()) !=
+        static_cast<ssize_t>(options.input.size())) {
+      std::abort();
+    }
+    lseek(input_fd, 0, SEEK_SET);
+  }
+
+  int pid_pipe[2];
+  if (pipe(pid_pipe) != 0) std::abort();
+  leader_ = fork();
+  if (leader_ == 0) {
+    // The session leader: a stand-in for the shell.
+    close(master_);
+    close(pid_pipe[0]);
+    if (login_tty(slave) != 0) _exit(126);
+    int go[2];
+    if (pipe(go) != 0) _exit(126);
+    pid_t program = fork();
+    if (program == 0) {
+      close(go[1]);
+      setpgid(0, 0);
+      char byte;
+      while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      close(go[0]);
+      if (input_fd >= 0) {
+        dup2(input_fd, 0);
+        close(input_fd);
+      }
+      char* argv[] = {const_cast<char*>(path), nullptr};
+      execve(path, argv, envp.data());
+      _exit(127);
+    }
+    close(go[0]);
+    setpgid(program, program);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(0, program);
+    ssize_t ignored = write(pid_pipe[1], &program, sizeof program);
+    (void)ignored;
+    close(pid_pipe[1]);
+    close(go[1]);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+      signal(WTERMSIG(status), SIG_DFL);
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, WTERMSIG(status));
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);
+      raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  }
+  close(slave);
+  if (input_fd >= 0) close(input_fd);
+  close(pid_pipe[1]);
+  while (read(pid_pipe[0], &program_, sizeof program_) < 0 && errno == EINTR) {
+  }
+  close(pid_pipe[0]);
+  vterm_ = NewTerminal(rows_, columns_, nullptr);
+  OtherOutput(options.earlier_output);
+}
+
+void PtySession::OtherOutput(std::string_view bytes) {
+  output_.append(bytes);
+  Feed(vterm_, bytes);
+}
+
+PtySession::~PtySession() {
+  if (!exited_) {
+    if (program_ > 0) kill(program_, SIGKILL);
+    kill(leader_, SIGKILL);
+    int status;
+    while (waitpid(leader_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) close(master_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtySession::Type(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+bool PtySession::Pump(std::chrono::milliseconds wait) {
+  if (closed_) return false;
+  struct pollfd fd {
+    master_, POLLIN, 0
+  };
+  int n = poll(&fd, 1, static_cast<int>(wait.count()));
+  if (n <= 0) return true;
+  char buffer[65536];
+  ssize_t got = read(master_, buffer, sizeof buffer);
+  if (got < 0 && errno == EINTR) return true;
+  if (got <= 0) {
+    closed_ = true;  // every slave descriptor is closed
+    return false;
+  }
+  output_.append(buffer, static_cast<size_t>(got));
+  Feed(vterm_, std::string_view(buffer, static_cast<size_t>(got)));
+  return true;
+}
+
+bool PtySession::WaitFor(const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout) {
+  Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    if (!Pump(std::min(left, std::chrono::milliseconds(50)))) {
+      return condition();
+    }
+  }
+}
+
+bool PtySession::WaitForText(int row, std::string_view text, int column,
+                             std::chrono::milliseconds timeout) {
+  return WaitFor(
+      [&] {
+        std::string line;
+        for (int c = column; c <= columns_ && line.size() < text.size(); ++c) {
+          line += Cell(row, c);
+        }
+        return line.compare(0, text.size(), text) == 0;
+      },
+      timeout);
+}
+
+void PtySession::Settle(std::chrono::milliseconds quiet) {
+  Clock::time_point deadline = Clock::now() + quiet;
+  while (Clock::now() < deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - Clock::now());
+    if (!Pump(std::max(left, std::chrono::milliseconds(1)))) return;
+  }
+}
+
+std::string PtySession::Cell(int row, int column) const {
+  return Utf8(CellAt(vterm_, row, column));
+}
+
+std::string PtySession::Row(int row) const {
+  std::string line;
+  for (int c = 1; c <= columns_; ++c) line += Cell(row, c);
+  size_t end = line.find_last_not_of(' ');
+  line.erase(end == std::string::npos ? 0 : end + 1);
+  return line;
+}
+
+int PtySession::CursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row + 1;
+}
+
+int PtySession::CursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col + 1;
+}
+
+TerminalModes PtySession::Modes() const {
+  return ReplayModes(output_, rows_, columns_);
+}
+
+TerminalModes PtySession::FreshModes(int rows, int columns) {
+  return ReplayModes("", rows, columns);
+}
+
+std::string PtySession::TerminalSettings() const {
+  struct termios now {};
+  tcgetattr(master_, &now);
+  return SettingsString(now);
+}
+
+void PtySession::Signal(int signal_number) { kill(program_, signal_number); }
+
+void PtySession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::Stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)),
+                   std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() &&
+         (text[close + 2] == 'T' || text[close + 2] == 't');
+}
+
+namespace {
+// Where in the kernel the process waits.
+std::string WaitChannel(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  wchan >> where;
+  return where;
+}
+}  // namespace
+
+bool PtySession::WaitingForInput() const {
+  std::string where = WaitChannel(program_);
+  return where.find("poll") != std::string::npos ||
+         where.find("read") != std::string::npos;
+}
+
+bool PtySession::Pausing() const {
+  return WaitChannel(program_).find("nanosleep") != std::string::npos;
+}
+
+bool PtySession::CheckExit() {
+  if (exited_) return true;
+  int status = 0;
+  pid_t done = waitpid(leader_, &status, WNOHANG);
+  if (done != leader_) return false;
+  exited_ = true;
+  if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end_signal_ = WTERMSIG(status);
+  return true;
+}
+
+bool PtySession::WaitExit(std::chrono::milliseconds timeout) {
+  Clock::time_point deadline = Clock::now() + timeout;
+  while (!CheckExit()) {
+    if (Clock::now() >= deadline) return false;
+    if (!Pump(std::chrono::milliseconds(20))) poll(nullptr, 0, 5);
+  }
+  // Whatever is still queued at the terminal.
+  while (!closed_) {
+    struct pollfd fd {
+      master_, POLLIN, 0
+    };
+    if (poll(&fd, 1, 20) <= 0) break;
+    if (!Pump(std::chrono::milliseconds(0))) break;
+  }
+  return true;
+}
+
+}  // namespace varnhold::testing

@@ -1,0 +1,132 @@
+// Runs the real varnhold binary on a pseudo-terminal and reads the screen
+// back through a terminal emulator (libvterm), as a person would see it.
+//
+// The program runs as a shell would start a job: in its own process group,
+// the foreground group of the terminal's session, so that SIGTSTP really
+// stops it. Keys go in as bytes; the output is pumped into the emulator
+// while a test waits for a condition on the screen (always with a time
+// limit: nothing here sleeps and hopes).
+//
+//   PtySession session;                       // 80 x 25, a UTF-8 locale
+//   ASSERT_TRUE(session.WaitForText(12, "Type starting balance"));
+//   session.Type("100\r");
+//   EXPECT_EQ(session.CursorColumn(), 43);
+#ifndef VARNHOLD_TESTS_PTY_HARNESS_H_
+#define VARNHOLD_TESTS_PTY_HARNESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+
+namespace varnhold::testing {
+
+struct PtyOptions {
+  int rows = 25;
+  int columns = 80;
+  // The whole environment of the program.
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+  // What the terminal showed before the program started.
+  std::string earlier_output;
+  // When set, standard input is a file with these bytes instead of the
+  // terminal (standard output stays the terminal).
+  bool redirect_input = false;
+  std::string input;
+};
+
+// Terminal modes a program may change and must give back.
+struct TerminalModes {
+  bool cursor_visible = true;
+  int cursor_shape = 0;  // libvterm's VTERM_PROP_CURSORSHAPE value
+  bool cursor_blink = false;
+  bool auto_wrap = true;
+  bool full_scroll_region = true;
+  bool default_pen = true;  // no colours, reverse, bold, underline
+  friend bool operator==(const TerminalModes&, const TerminalModes&) = default;
+};
+
+class PtySession {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
+
+  explicit PtySession(const PtyOptions& options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Bytes typed at the keyboard.
+  void Type(std::string_view bytes);
+  // Bytes that another program writes to the terminal (straight into the
+  // emulator).
+  void OtherOutput(std::string_view bytes);
+
+  // Pumps output into the emulator until `condition` holds; false when the
+  // time runs out first.
+  bool WaitFor(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Row `row` begins with `text` at column `column`.
+  bool WaitForText(int row, std::string_view text, int column = 1,
+                   std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Takes in whatever output comes within `quiet` (for "nothing more").
+  void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200));
+
+  // Screen contents, rows and columns from 1. Row() is UTF-8 with trailing
+  // blanks removed.
+  std::string Row(int row) const;
+  std::string Cell(int row, int column) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  // The modes as the output so far left them.
+  TerminalModes Modes() const;
+  // The modes of a terminal nothing was written to.
+  static TerminalModes FreshModes(int rows = 25, int columns = 80);
+
+  // Every byte the program wrote to the terminal.
+  const std::string& Output() const { return output_; }
+
+  // The terminal's settings in the form of `stty -g`.
+  std::string TerminalSettings() const;
+  const std::string& SettingsAtStart() const { return settings_at_start_; }
+
+  void Signal(int signal_number);
+  // The terminal changes size (the program gets SIGWINCH).
+  void Resize(int rows, int columns);
+  // The program is stopped (job control).
+  bool Stopped() const;
+  // The program is blocked waiting for input (not, say, in a pause).
+  bool WaitingForInput() const;
+  // The program is in a timed pause.
+  bool Pausing() const;
+
+  // Waits for the end, pumping output; false when the time runs out.
+  bool WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+  int ExitCode() const { return exit_code_; }    // -1: ended by a signal
+  int EndSignal() const { return end_signal_; }  // 0: exited
+
+ private:
+  // Reads what is there within `wait`; false once the terminal is closed.
+  bool Pump(std::chrono::milliseconds wait);
+  bool CheckExit();
+
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  pid_t leader_ = -1;   // the session leader standing in for the shell
+  pid_t program_ = -1;  // the program itself
+  bool exited_ = false;
+  bool closed_ = false;
+  int exit_code_ = -1;
+  int end_signal_ = 0;
+  VTerm* vterm_ = nullptr;
+  std::string output_;
+  std::string settings_at_start_;
+};
+
+}  // namespace varnhold::testing
+
+#endif  // VARNHOLD_TESTS_PTY_HARNESS_H_

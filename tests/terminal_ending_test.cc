@@ -1,0 +1,148 @@
+// How the program ends on a real terminal: the error report and its key
+// wait, the break, and the signals; each time the terminal is given back
+// as it was found (settings, cursor, auto-wrap, scroll region, colours).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "tests/pty_harness.h"
+
+namespace varnhold {
+namespace {
+
+using testing::PtySession;
+
+constexpr const char* kBalancePrompt =
+    "Type starting balance, then press <ENTER>: ";
+constexpr const char* kHitAnyKey = "Hit any key to return to system";
+
+void ExpectTerminalAsFound(const PtySession& session) {
+  EXPECT_EQ(session.TerminalSettings(), session.SettingsAtStart());
+  EXPECT_EQ(session.Modes(), PtySession::FreshModes());
+}
+
+int FindRow(const PtySession& session, std::string_view prefix) {
+  for (int row = 1; row <= 25; ++row) {
+    if (session.Row(row).starts_with(prefix)) return row;
+  }
+  return 0;
+}
+
+TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  session.Type("3E+38\r");
+  ASSERT_TRUE(session.WaitForText(14, " 1 ) Enter"));
+  session.Type("3E+38\r");
+  ASSERT_TRUE(session.WaitForText(15, " 2 ) Enter"));
+  session.Type("0\r");
+  ASSERT_TRUE(session.WaitFor([&] {
+    return FindRow(session, kHitAnyKey) != 0;
+  })) << session.Row(18);
+  int report = FindRow(session, "Overflow in module ZEMRO    at address ");
+  ASSERT_NE(report, 0);
+  EXPECT_EQ(FindRow(session, kHitAnyKey), report + 2);
+  EXPECT_EQ(session.Row(report + 1), "");
+  // Keys typed during the pause are dropped; then one key ends the wait.
+  if (session.Pausing()) {
+    session.Type("ab");
+    ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+    EXPECT_FALSE(session.WaitExit(std::chrono::milliseconds(100)));
+  }
+  ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
+  ExpectTerminalAsFound(session);
+  EXPECT_EQ(session.CursorRow(), report + 3);
+  EXPECT_EQ(session.CursorColumn(), 1);
+}
+
+TEST(TerminalEndingTest, BreakStandsRightAfterTypedTextWithKeyWaitBelow) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  session.Type("12");
+  ASSERT_TRUE(session.WaitForText(12, "12", 44));
+  session.Type("\x03");
+  ASSERT_TRUE(session.WaitForText(13, kHitAnyKey)) << session.Row(13);
+  ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+  EXPECT_EQ(session.Row(12), std::string(kBalancePrompt) + "12*Break*");
+  session.Type(" ");
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
+  ExpectTerminalAsFound(session);
+}
+
+class TerminalSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignalTest, EndsBySignalWithTerminalGivenBack) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  session.Type("12");
+  ASSERT_TRUE(session.WaitForText(12, "12", 44));
+  EXPECT_NE(session.TerminalSettings(), session.SettingsAtStart());
+  session.Signal(GetParam());
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.EndSignal(), GetParam());
+  ExpectTerminalAsFound(session);
+  EXPECT_EQ(session.Row(12), std::string(kBalancePrompt) + "12");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, TerminalSignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+
+TEST(TerminalEndingTest, StopAndContinueGiveBackThenRepaint) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  session.Type("12");
+  ASSERT_TRUE(session.WaitForText(12, "12", 44));
+
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Stopped(); }));
+  session.Settle();
+  ExpectTerminalAsFound(session);
+
+  // The shell writes over the screen while the program is stopped.
+  session.OtherOutput("\x1b[H\x1b[2J$ fg\r\n");
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitForText(12, std::string(kBalancePrompt) + "12"));
+  EXPECT_EQ(session.Row(1), std::string(47, '='));
+  EXPECT_EQ(session.CursorRow(), 12);
+  EXPECT_EQ(session.CursorColumn(), 46);
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return session.TerminalSettings() != session.SettingsAtStart(); }));
+
+  // Raw mode again: the reply goes on and the dialogue ends normally.
+  session.Type("3\r");
+  ASSERT_TRUE(session.WaitForText(14, " 1 ) Enter"));
+  session.Type("0\r");
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return FindRow(session, "Enter Y for Yes to Continue") != 0; }));
+  session.Type("n\r");
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
+  ExpectTerminalAsFound(session);
+}
+
+TEST(TerminalEndingTest, ResizeRepaintsAndKeepsTheGeometry) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  session.OtherOutput("\x1b[H\x1b[2J");
+  session.Resize(30, 100);
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  // Still an 80-column screen of 25 rows.
+  EXPECT_EQ(session.Row(1), std::string(47, '='));
+  EXPECT_EQ(session.CursorColumn(), 44);
+  session.Type("\x03");
+  ASSERT_TRUE(session.WaitForText(13, kHitAnyKey));
+  ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.TerminalSettings(), session.SettingsAtStart());
+  EXPECT_EQ(session.Modes(), PtySession::FreshModes(30, 100));
+}
+
+}  // namespace
+}  // namespace varnhold
