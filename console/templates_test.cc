@@ -365,6 +365,42 @@ TEST_F(TemplatesTest, LiteralRules) {
   }
 }
 
+// Any template and any value: a field, a literal or one of the two errors,
+// and a laid-out number never longer than the layout buffer.
+TEST_F(TemplatesTest, RandomTemplatesAndValuesStayInBounds) {
+  const char alphabet[] = "#,.$*+-^!\\ &_x";
+  std::mt19937 random(99);
+  std::uniform_int_distribution<size_t> letter(0, sizeof alphabet - 2);
+  std::uniform_int_distribution<int> length(0, 30);
+  std::uniform_int_distribution<int> kind(0, 4);
+  std::uniform_real_distribution<double> magnitude(-40, 40);
+  for (int i = 0; i < 20000; ++i) {
+    std::string picture;
+    for (int n = length(random); n > 0; --n) picture += alphabet[letter(random)];
+    const double value = std::pow(10.0, magnitude(random)) * (i % 2 ? -1 : 1);
+    Value item;
+    switch (kind(random)) {
+      case 0: item = static_cast<float>(value / 1e3); break;  // finite
+      case 1: item = value; break;
+      case 2: item = static_cast<int16_t>(i * 37); break;
+      case 3: item = static_cast<int32_t>(static_cast<uint32_t>(i) * 2654435761u); break;
+      default: item = picture; break;
+    }
+    templates_.BeginTemplate(TextConstant(picture));
+    try {
+      Item(item, ItemEnd::kKeepPosition);
+      Item(item, ItemEnd::kEndLine);
+    } catch (const RuntimeError& e) {
+      ASSERT_TRUE(e.code == error::kIllegalFunctionCall ||
+                  e.code == error::kTypeMismatch)
+          << picture;
+    }
+    // Two values, each at most the template twice over plus a number.
+    ASSERT_LE(Output().size(), 4 * picture.size() + 2 * kLayoutBufferSize + 2)
+        << picture;
+  }
+}
+
 // --- statements of several items --------------------------------------------
 
 TEST_F(TemplatesTest, MoreValuesThanFieldsReuseTheTemplate) {
