@@ -1,7 +1,6 @@
 #include "console/templates.h"
 
-#include <cstdio>
-#include <string_view>
+#include <algorithm>
 
 #include "runtime/error.h"
 
@@ -15,46 +14,82 @@ TemplatePrinter::TemplatePrinter(Console& console, TextSpace& space,
 void TemplatePrinter::BeginTemplate(TextOperand picture) {
   TextAssign(space_, std::move(picture), picture_);
   console_.SetFormattedOutput(true);
+  field_pending_ = false;
+  position_ = 0;
 }
 
-// A first, simple layout: the literal text before the field, then the value
-// with two decimals right-aligned in the field's width.
-void TemplatePrinter::PrintTemplatedItem(double value, ItemEnd end) {
-  TextBytes bytes = picture_.Bytes();
-  std::string_view picture(reinterpret_cast<const char*>(bytes.data()),
-                           bytes.size());
-  size_t field = picture.find_first_of("$#");
-  if (field == std::string_view::npos) RaiseError(error::kIllegalFunctionCall);
-  console_.PutBytes(bytes.first(field));
-  char text[64];
-  int length = std::snprintf(text, sizeof text, "%*s",
-                             static_cast<int>(picture.size() - field), "");
-  char number[48];
-  std::snprintf(number, sizeof number, "%s$%.2f", value < 0 ? "-" : "",
-                value < 0 ? -value : value);
-  std::string_view digits(number);
-  if (digits.size() >= static_cast<size_t>(length)) {
-    console_.PutBytes({reinterpret_cast<const uint8_t*>(number), digits.size()});
-  } else {
-    console_.PutBytes({reinterpret_cast<const uint8_t*>(text),
-                       static_cast<size_t>(length) - digits.size()});
-    console_.PutBytes({reinterpret_cast<const uint8_t*>(number), digits.size()});
+void TemplatePrinter::ScanToField() {
+  const TextBytes picture = picture_.Bytes();
+  for (;;) {
+    TemplateToken token = NextTemplateToken(picture, position_);
+    switch (token.kind) {
+      case TemplateToken::Kind::kEnd:
+        return;
+      case TemplateToken::Kind::kLiteral:
+        console_.PutBytes(picture.subspan(token.start, token.length));
+        break;
+      case TemplateToken::Kind::kField:
+        field_ = token.field;
+        field_pending_ = true;
+        return;
+    }
   }
-  console_.EndStatement(end);
+}
+
+const TemplateField& TemplatePrinter::FieldForValue() {
+  if (!field_pending_) {
+    if (picture_.Length() == 0) RaiseError(error::kIllegalFunctionCall);
+    position_ = 0;
+    ScanToField();
+    if (!field_pending_) RaiseError(error::kIllegalFunctionCall);
+  }
+  return field_;
+}
+
+void TemplatePrinter::Finish(ItemEnd end) {
+  field_pending_ = false;
+  ScanToField();
+  if (end == ItemEnd::kEndLine) console_.EndStatement(end);
+}
+
+void TemplatePrinter::PrintNumber(const DecimalDigits& digits,
+                                  char exponent_letter, ItemEnd end) {
+  const TemplateField& field = FieldForValue();
+  if (field.kind != FieldKind::kNumeric) RaiseError(error::kTypeMismatch);
+  if (field.Width() > TemplateField::kMaxWidth) {
+    RaiseError(error::kIllegalFunctionCall);
+  }
+  char text[kLayoutBufferSize];
+  const size_t length = LayoutNumber(field, digits, exponent_letter, text);
+  console_.PutBytes({reinterpret_cast<const uint8_t*>(text), length});
+  Finish(end);
 }
 
 void TemplatePrinter::PrintTemplatedItem(float value, ItemEnd end) {
-  PrintTemplatedItem(static_cast<double>(value), end);
+  PrintNumber(SingleDecimalDigits(arithmetic_, value), 'E', end);
+}
+void TemplatePrinter::PrintTemplatedItem(double value, ItemEnd end) {
+  PrintNumber(DoubleDecimalDigits(arithmetic_, value), 'D', end);
 }
 void TemplatePrinter::PrintTemplatedItem(int16_t value, ItemEnd end) {
-  PrintTemplatedItem(static_cast<double>(value), end);
+  PrintNumber(IntegerDecimalDigits(value), 'E', end);
 }
 void TemplatePrinter::PrintTemplatedItem(int32_t value, ItemEnd end) {
-  PrintTemplatedItem(static_cast<double>(value), end);
+  PrintNumber(IntegerDecimalDigits(value), 'E', end);
 }
+
 void TemplatePrinter::PrintTemplatedItem(TextOperand value, ItemEnd end) {
-  console_.PutBytes(value.Bytes());
-  console_.EndStatement(end);
+  const TemplateField& field = FieldForValue();
+  if (field.kind != FieldKind::kString) RaiseError(error::kTypeMismatch);
+  const TextBytes text = value.Bytes();
+  if (field.whole_text) {
+    console_.PutBytes(text);
+  } else {
+    const size_t shown = std::min<size_t>(text.size(), field.string_length);
+    console_.PutBytes(text.first(shown));
+    for (size_t i = shown; i < field.string_length; ++i) console_.PutChar(' ');
+  }
+  Finish(end);
 }
 
 }  // namespace varnhold

@@ -1,6 +1,7 @@
 #include "ledger/ordering.h"
 
-#include <utility>
+#include <bit>
+#include <cstdint>
 
 namespace varnhold {
 
@@ -9,6 +10,13 @@ namespace {
 constexpr TextConstant kCreditTemplate = "CREDIT: $$###,###.##";
 constexpr TextConstant kDebitTemplate = "DEBIT:  $$###,###.##";
 constexpr float kZero = 0.0f;
+
+// Exchanges two slots as their four bytes, with no conversion on the way.
+void ExchangeSlots(float& a, float& b) {
+  const uint32_t bits = std::bit_cast<uint32_t>(a);
+  a = std::bit_cast<float>(std::bit_cast<uint32_t>(b));
+  b = std::bit_cast<float>(bits);
+}
 
 }  // namespace
 
@@ -23,11 +31,14 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
       ++stats.comparisons;
       float& left = v.AmountTable[v.SlotIndex];
       float& right = v.AmountTable[v.SlotIndex + 1];
+      // Only a strictly smaller left neighbour moves, so equal amounts keep
+      // the order in which they were typed.
       if (arithmetic.CompareSingles(left, right) < 0) {
-        std::swap(left, right);  // the four bytes as they are
+        ExchangeSlots(left, right);
         v.LastSwap = v.SlotIndex;
       }
     }
+    // Slots above the last exchange are final.
     if (v.LastSwap != 0) v.SortBound = v.LastSwap;
   } while (v.LastSwap != 0);
   return stats;

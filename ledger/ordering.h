@@ -33,7 +33,11 @@ struct LedgerVariables {
   TextVariable Answer;
 };
 
-// What an ordering did: how many comparisons, in how many passes.
+// What an ordering did: how many comparisons, in how many passes. Each pass
+// ends at the slot of the previous pass's last exchange, and the ordering
+// ends with a pass that exchanged nothing: 100 ascending amounts take 4,950
+// comparisons in 100 passes (the last compares nothing), amounts already in
+// descending order one pass.
 struct OrderingStats {
   int comparisons = 0;
   int passes = 0;

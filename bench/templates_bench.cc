@@ -1,0 +1,134 @@
+// Money layout against snprintf, and the ordering of a full cycle.
+//
+// The layout benchmarks lay out the same 1,024 amounts in the ledger's
+// balance and credit fields: LayoutNumber alone (digits made beforehand, as
+// the layout step of PrintTemplatedItem sees them), the digits and the layout
+// together, and the whole PrintTemplatedItem through a Console writing to the
+// in-memory machine. snprintf("%'15.2f") on the same values is the yardstick.
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "console/decimal_digits.h"
+#include "console/template_field.h"
+#include "console/templates.h"
+#include "ledger/ordering.h"
+#include "platform/fake_platform.h"
+
+namespace varnhold {
+namespace {
+
+constexpr int kValues = 1024;
+
+const std::vector<float>& Amounts() {
+  static const std::vector<float> amounts = [] {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> cents(-99999999, 99999999);
+    std::vector<float> values;
+    for (int i = 0; i < kValues; ++i) values.push_back(static_cast<float>(cents(random)) / 100.0f);
+    return values;
+  }();
+  return amounts;
+}
+
+const Arithmetic& Hardware() {
+  static const Arithmetic arithmetic(ArithmeticPath::kHardware);
+  return arithmetic;
+}
+
+TemplateField FieldOf(const char* picture) {
+  std::string_view text(picture);
+  size_t position = 0;
+  for (;;) {
+    TemplateToken token = NextTemplateToken(
+        {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, position);
+    if (token.kind != TemplateToken::Kind::kLiteral) return token.field;
+  }
+}
+
+const char* const kBalanceField = "$$##,###,###.##";
+const char* const kCreditField = "$$###,###.##";
+
+void BM_Layout(benchmark::State& state, const char* picture) {
+  const TemplateField field = FieldOf(picture);
+  std::vector<DecimalDigits> digits;
+  for (float value : Amounts()) digits.push_back(SingleDecimalDigits(Hardware(), value));
+  char out[kLayoutBufferSize];
+  size_t i = 0;
+  for (auto _ : state) {
+    size_t length = LayoutNumber(field, digits[i++ % kValues], 'E', out);
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK_CAPTURE(BM_Layout, balance, kBalanceField);
+BENCHMARK_CAPTURE(BM_Layout, credit, kCreditField);
+
+void BM_DigitsAndLayout(benchmark::State& state, const char* picture) {
+  const TemplateField field = FieldOf(picture);
+  char out[kLayoutBufferSize];
+  size_t i = 0;
+  for (auto _ : state) {
+    DecimalDigits digits = SingleDecimalDigits(Hardware(), Amounts()[i++ % kValues]);
+    size_t length = LayoutNumber(field, digits, 'E', out);
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK_CAPTURE(BM_DigitsAndLayout, balance, kBalanceField);
+BENCHMARK_CAPTURE(BM_DigitsAndLayout, credit, kCreditField);
+
+void BM_Snprintf(benchmark::State& state) {
+  std::setlocale(LC_NUMERIC, "");
+  char out[64];
+  size_t i = 0;
+  for (auto _ : state) {
+    // The grouping flag is POSIX, not ISO C++.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+    int length = std::snprintf(out, sizeof out, "%'15.2f",
+                               static_cast<double>(Amounts()[i++ % kValues]));
+#pragma GCC diagnostic pop
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_Snprintf);
+
+void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
+  FakePlatform platform;
+  platform.output_is_console = false;
+  RunState run;
+  run.OutputRedirected = true;
+  Console console(platform, run);
+  TextSpace space(64 * 1024);
+  TemplatePrinter templates(console, space, Hardware());
+  platform.output.reserve(1 << 20);
+  size_t i = 0;
+  for (auto _ : state) {
+    templates.BeginTemplate(TextConstant(std::string_view(picture)));
+    templates.PrintTemplatedItem(Amounts()[i++ % kValues], ItemEnd::kEndLine);
+    if (platform.output.size() > (1 << 19)) platform.output.clear();
+  }
+}
+BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, "CREDIT: $$###,###.##");
+
+void BM_Order100Ascending(benchmark::State& state) {
+  TextSpace space(1024);
+  LedgerVariables v(space);
+  int comparisons = 0;
+  for (auto _ : state) {
+    v.EntryCount = 100;
+    for (int i = 1; i <= 100; ++i) v.AmountTable[i] = static_cast<float>(i);
+    comparisons = OrderAmounts(Hardware(), v).comparisons;
+    benchmark::DoNotOptimize(v.AmountTable);
+  }
+  state.counters["comparisons"] = comparisons;
+}
+BENCHMARK(BM_Order100Ascending);
+
+}  // namespace
+}  // namespace varnhold

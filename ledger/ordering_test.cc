@@ -1,0 +1,209 @@
+// Ordering and posting of a cycle's amounts, on the in-memory machine.
+#include "ledger/ordering.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <functional>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "runtime/error.h"
+
+namespace varnhold {
+namespace {
+
+struct Machine {
+  Machine() {
+    platform.output_is_console = false;
+    run.OutputRedirected = true;
+  }
+  FakePlatform platform;
+  RunState run;
+};
+
+class OrderingTest : public ::testing::Test, protected Machine {
+ protected:
+  void Enter(const std::vector<float>& amounts) {
+    v_.EntryCount = static_cast<int16_t>(amounts.size());
+    for (size_t i = 0; i < amounts.size(); ++i) v_.AmountTable[i + 1] = amounts[i];
+  }
+  std::vector<float> Slots() const {
+    return {v_.AmountTable + 1, v_.AmountTable + 1 + v_.EntryCount};
+  }
+  std::vector<uint32_t> SlotBits() const {
+    std::vector<uint32_t> bits;
+    for (float f : Slots()) bits.push_back(std::bit_cast<uint32_t>(f));
+    return bits;
+  }
+
+  Console console_{platform, run};
+  TextSpace space_{64 * 1024};
+  Arithmetic arithmetic_{ArithmeticPath::kHardware};
+  TemplatePrinter templates_{console_, space_, arithmetic_};
+  LedgerVariables v_{space_};
+};
+
+std::vector<float> Ascending(int count) {
+  std::vector<float> amounts;
+  for (int i = 1; i <= count; ++i) amounts.push_back(static_cast<float>(i));
+  return amounts;
+}
+
+std::vector<float> Descending(int count) {
+  std::vector<float> amounts;
+  for (int i = count; i >= 1; --i) amounts.push_back(static_cast<float>(i));
+  return amounts;
+}
+
+TEST_F(OrderingTest, PassStructure) {
+  struct Case {
+    const char* name;
+    std::vector<float> amounts;
+    int comparisons;
+    int passes;
+  };
+  const Case cases[] = {
+      {"no amount", {}, 0, 1},
+      {"one amount", {5}, 0, 1},
+      {"100 ascending", Ascending(100), 4950, 100},
+      {"100 descending", Descending(100), 99, 1},
+      // The second pass stops before the slot of the first pass's last
+      // exchange: 1 comparison, not 2.
+      {"1 3 2", {1, 3, 2}, 3, 2},
+      // One exchange at slot 1 ends the work: the next pass compares nothing.
+      {"2 3 1", {2, 3, 1}, 2, 2},
+      {"all equal", {7, 7, 7, 7}, 3, 1},
+  };
+  for (const Case& c : cases) {
+    Enter(c.amounts);
+    OrderingStats stats = OrderAmounts(arithmetic_, v_);
+    EXPECT_EQ(stats.comparisons, c.comparisons) << c.name;
+    EXPECT_EQ(stats.passes, c.passes) << c.name;
+    std::vector<float> sorted = c.amounts;
+    std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+    EXPECT_EQ(Slots(), sorted) << c.name;
+    EXPECT_EQ(v_.EntryCount, static_cast<int16_t>(c.amounts.size())) << c.name;
+    EXPECT_EQ(v_.LastSwap, 0) << c.name;
+  }
+}
+
+TEST_F(OrderingTest, LargestFirstThenDebitsNearestZeroFirst) {
+  Enter({5, 100, -20, -3});
+  OrderAmounts(arithmetic_, v_);
+  EXPECT_EQ(Slots(), (std::vector<float>{100, 5, -3, -20}));
+}
+
+TEST_F(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
+  // +0 and -0 compare equal, so their bytes show whether they were exchanged.
+  Enter({-0.0f, 1.0f, 0.0f, -0.0f, -1.0f, 0.0f});
+  OrderAmounts(arithmetic_, v_);
+  const uint32_t plus = std::bit_cast<uint32_t>(0.0f);
+  const uint32_t minus = std::bit_cast<uint32_t>(-0.0f);
+  EXPECT_EQ(SlotBits(), (std::vector<uint32_t>{std::bit_cast<uint32_t>(1.0f),
+                                                minus, plus, minus, plus,
+                                                std::bit_cast<uint32_t>(-1.0f)}));
+}
+
+TEST_F(OrderingTest, OnlySlotsOneToEntryCountAreTouched) {
+  Enter({1, 2, 3});
+  v_.AmountTable[4] = 99;
+  OrderAmounts(arithmetic_, v_);
+  EXPECT_EQ(Slots(), (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(v_.AmountTable[4], 99);
+  EXPECT_EQ(v_.AmountTable[0], 0);
+}
+
+// --- posting -------------------------------------------------------------------
+
+TEST_F(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
+  Enter({5, 100, -20, -3});
+  OrderAmounts(arithmetic_, v_);
+  PostAmounts(arithmetic_, templates_, run, v_);
+  EXPECT_EQ(platform.output,
+            "CREDIT:      $100.00\r\n"
+            "CREDIT:        $5.00\r\n"
+            "DEBIT:        -$3.00\r\n"
+            "DEBIT:       -$20.00\r\n");
+  EXPECT_EQ(v_.Balance, 82.0f);
+  EXPECT_EQ(v_.PostCount, 4);
+}
+
+TEST_F(OrderingTest, NoAmountsPrintNothingAndKeepTheBalance) {
+  v_.Balance = 12.5f;
+  Enter({});
+  OrderAmounts(arithmetic_, v_);
+  PostAmounts(arithmetic_, templates_, run, v_);
+  EXPECT_EQ(platform.output, "");
+  EXPECT_EQ(v_.Balance, 12.5f);
+}
+
+TEST_F(OrderingTest, AZeroAmountPrintsNoLineButIsAdded) {
+  v_.Balance = -0.0f;
+  Enter({0.0f});
+  PostAmounts(arithmetic_, templates_, run, v_);
+  EXPECT_EQ(platform.output, "");
+  EXPECT_FALSE(std::signbit(v_.Balance));  // -0 + +0 is +0
+}
+
+TEST_F(OrderingTest, EachAdditionRoundsToASingle) {
+  struct Case {
+    const char* name;
+    float balance;
+    std::vector<float> amounts;
+    float result;
+  };
+  const Case cases[] = {
+      {"a cent lost on a million", 1000000.0f, {0.01f}, 1000000.0f},
+      {"largest first, each 1 lost", 0.0f, {1, 16777216.0f, 1}, 16777216.0f},
+      {"ties to even upward", 16777218.0f, {1}, 16777220.0f},
+      {"cents add up in the ordered sequence", 0.0f, {0.1f, 0.2f, 0.3f},
+       (0.3f + 0.2f) + 0.1f},
+  };
+  for (const Case& c : cases) {
+    v_.Balance = c.balance;
+    Enter(c.amounts);
+    OrderAmounts(arithmetic_, v_);
+    PostAmounts(arithmetic_, templates_, run, v_);
+    EXPECT_EQ(v_.Balance, c.result) << c.name;
+  }
+}
+
+TEST_F(OrderingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
+  Enter({-7.5f, 20, -7.5f});
+  OrderAmounts(arithmetic_, v_);
+  PostAmounts(arithmetic_, templates_, run, v_);
+  EXPECT_EQ(platform.output,
+            "CREDIT:       $20.00\r\n"
+            "DEBIT:        -$7.50\r\n"
+            "DEBIT:        -$7.50\r\n");
+}
+
+TEST_F(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
+  v_.Balance = 3.0e38f;
+  Enter({3.0e38f, 1.0f});
+  RuntimeErrorCode code = 0;
+  try {
+    PostAmounts(arithmetic_, templates_, run, v_);
+  } catch (const RuntimeError& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, error::kOverflow);
+  EXPECT_EQ(run.StatementOffset, place::kPostingAddition);
+  EXPECT_EQ(platform.output, "CREDIT: % $3000000.01E+32\r\n");  // no line for 1
+  EXPECT_EQ(v_.Balance, 3.0e38f);
+}
+
+TEST_F(OrderingTest, LargeDebitsPostWithTheOverflowMark) {
+  Enter({-1e15f});
+  PostAmounts(arithmetic_, templates_, run, v_);
+  EXPECT_EQ(platform.output, "DEBIT:  %-$9999999.87E+08\r\n");
+  EXPECT_EQ(v_.Balance, -1e15f);
+}
+
+}  // namespace
+}  // namespace varnhold
