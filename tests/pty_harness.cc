@@ -45,20 +45,32 @@ std::string Utf8(uint32_t c) {
   return out;
 }
 
-VTerm* NewTerminal(int rows, int columns, TerminalModes* modes) {
+// What a replay of the output reports through the emulator's callbacks.
+struct Observed {
+  TerminalModes modes;
+  int bells = 0;
+};
+
+VTerm* NewTerminal(int rows, int columns, Observed* observed) {
   VTerm* vt = vterm_new(rows, columns);
   vterm_set_utf8(vt, 1);
   VTermScreen* screen = vterm_obtain_screen(vt);
   static VTermScreenCallbacks callbacks = {};
   callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-    auto* m = static_cast<TerminalModes*>(user);
-    if (m == nullptr) return 1;
+    auto* o = static_cast<Observed*>(user);
+    if (o == nullptr) return 1;
+    TerminalModes* m = &o->modes;
     if (prop == VTERM_PROP_CURSORVISIBLE) m->cursor_visible = value->boolean;
     if (prop == VTERM_PROP_CURSORSHAPE) m->cursor_shape = value->number;
     if (prop == VTERM_PROP_CURSORBLINK) m->cursor_blink = value->boolean;
     return 1;
   };
-  vterm_screen_set_callbacks(screen, &callbacks, modes);
+  callbacks.bell = [](void* user) {
+    auto* o = static_cast<Observed*>(user);
+    if (o != nullptr) ++o->bells;
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen, &callbacks, observed);
   vterm_screen_reset(screen, 1);
   return vt;
 }
@@ -67,18 +79,24 @@ void Feed(VTerm* vt, std::string_view bytes) {
   vterm_input_write(vt, bytes.data(), bytes.size());
 }
 
-uint32_t CellAt(VTerm* vt, int row, int column) {
+VTermScreenCell ScreenCellAt(VTerm* vt, int row, int column) {
   VTermScreenCell cell{};
   VTermPos pos{row - 1, column - 1};
   vterm_screen_get_cell(vterm_obtain_screen(vt), pos, &cell);
+  return cell;
+}
+
+uint32_t CellAt(VTerm* vt, int row, int column) {
+  VTermScreenCell cell = ScreenCellAt(vt, row, column);
   return cell.chars[0] == 0 ? ' ' : cell.chars[0];
 }
 
 // Replays `output` on a fresh emulator, then probes what no property
 // reports: auto-wrap and the scroll region.
 TerminalModes ReplayModes(const std::string& output, int rows, int columns) {
-  TerminalModes modes;
-  VTerm* vt = NewTerminal(rows, columns, &modes);
+  Observed observed;
+  TerminalModes& modes = observed.modes;
+  VTerm* vt = NewTerminal(rows, columns, &observed);
   Feed(vt, output);
   VTermState* state = vterm_obtain_state(vt);
   VTermValue value;
@@ -319,6 +337,18 @@ int PtySession::CursorColumn() const {
 
 TerminalModes PtySession::Modes() const {
   return ReplayModes(output_, rows_, columns_);
+}
+
+int PtySession::Bells() const {
+  Observed observed;
+  VTerm* vt = NewTerminal(rows_, columns_, &observed);
+  Feed(vt, output_);
+  vterm_free(vt);
+  return observed.bells;
+}
+
+bool PtySession::Reverse(int row, int column) const {
+  return ScreenCellAt(vterm_, row, column).attrs.reverse != 0;
 }
 
 TerminalModes PtySession::FreshModes(int rows, int columns) {

@@ -79,8 +79,12 @@ class PtySession {
   // blanks removed.
   std::string Row(int row) const;
   std::string Cell(int row, int column) const;
+  // The cell is drawn in reverse video.
+  bool Reverse(int row, int column) const;
   int CursorRow() const;
   int CursorColumn() const;
+  // How many times the terminal's bell has rung so far.
+  int Bells() const;
   // The modes as the output so far left them.
   TerminalModes Modes() const;
   // The modes of a terminal nothing was written to.
