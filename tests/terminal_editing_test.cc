@@ -269,7 +269,7 @@ const EditCase kEditCases[] = {
       {kHomeTilde, {"4567", 0}},
       {kEndTilde, {"4567", 4}}},
      Outcome::kTaken,
-     "$4567.00"},
+     "$4,567.00"},
     {"DelDeletesUnderTheCursor",
      {{"1234", {"1234", 4}},
       {kHome, {"1234", 0}},
@@ -544,7 +544,7 @@ TEST(TerminalEditingTest, CtrlTShowsTheLabelLineAndASecondClearsIt) {
   })) << Describe(session, kBalanceRow);
   session.Type("\r");
   ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1)));
-  EXPECT_EQ(session.Row(13), BalanceLine("$1243.00"));
+  EXPECT_EQ(session.Row(13), BalanceLine("$1,243.00"));
   EndTheRun(session);
 }
 
