@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct Case {
   std::string bytes;
   std::vector<PcKey> keys;
 };
+
+// Failure messages and test names show the case's name, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class KeyDecoderTableTest : public ::testing::TestWithParam<Case> {};
 
