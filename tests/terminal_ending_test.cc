@@ -90,7 +90,8 @@ TEST_P(TerminalSignalTest, EndsBySignalWithTerminalGivenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EndingSignals, TerminalSignalTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+                                           SIGSEGV, SIGABRT));
 
 TEST(TerminalEndingTest, StopAndContinueGiveBackThenRepaint) {
   PtySession session;

@@ -78,7 +78,8 @@ void RaiseDefault(int signal_number) {
   raise(signal_number);
 }
 
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT: the terminal back, then the same end.
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the faults: the terminal back, then
+// the same end.
 void OnEndingSignal(int signal_number) {
   RestoreForSignal();
   RaiseDefault(signal_number);
@@ -328,6 +329,14 @@ void PosixPlatform::InstallSignalHandlers() {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
     if (previous.sa_handler != SIG_IGN)
+      SetDisposition(signal_number, OnEndingSignal);
+  }
+  // A fault must not leave the terminal raw either. Only where nothing else
+  // (a sanitizer, a debugger's helper) already watches for the fault.
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_DFL)
       SetDisposition(signal_number, OnEndingSignal);
   }
   struct sigaction previous {};
