@@ -301,6 +301,10 @@ float ToSingle(Extended value) {
   return std::bit_cast<float>(static_cast<uint32_t>(PackInterchange<24, 8>(Unpack(value))));
 }
 
+bool Ops::AtLeastLargestDouble(Value v) {
+  return Compare(v, kExtendedLargestDouble) >= 0;
+}
+
 }  // namespace software_extended
 
 uint64_t ExtendedToFraction64(Extended x) {

@@ -70,6 +70,16 @@ Extended Add(Extended a, Extended b);
 std::partial_ordering Compare(Extended a, Extended b);
 double ToDouble(Extended value);  // infinity when beyond the Double range
 float ToSingle(Extended value);   // infinity when beyond the Single range
+
+// The operations as a policy, for code written once for both paths.
+struct Ops {
+  using Value = Extended;
+  static Value Load(Extended x) { return x; }
+  static Value FromUint64(uint64_t v) { return software_extended::FromUint64(v); }
+  static Value Multiply(Value a, Value b) { return software_extended::Multiply(a, b); }
+  static bool AtLeastLargestDouble(Value v);
+  static double ToDouble(Value v) { return software_extended::ToDouble(v); }
+};
 }  // namespace software_extended
 
 // The hardware implementation: `long double` on x86-64, otherwise the
@@ -103,7 +113,19 @@ inline std::partial_ordering Compare(Extended a, Extended b) {
 }
 inline double ToDouble(Extended value) { return static_cast<double>(ToLongDouble(value)); }
 inline float ToSingle(Extended value) { return static_cast<float>(ToLongDouble(value)); }
+
+// The operations as a policy on `long double` itself, so that a chain of
+// operations stays in the unit's registers.
+struct Ops {
+  using Value = long double;
+  static Value Load(Extended x) { return ToLongDouble(x); }
+  static Value FromUint64(uint64_t v) { return static_cast<long double>(v); }
+  static Value Multiply(Value a, Value b) { return a * b; }
+  static bool AtLeastLargestDouble(Value v) { return v >= static_cast<long double>(DBL_MAX); }
+  static double ToDouble(Value v) { return static_cast<double>(v); }
+};
 #else
+using software_extended::Ops;
 using software_extended::Add;
 using software_extended::Compare;
 using software_extended::FromDouble;
@@ -151,6 +173,12 @@ inline double ExtendedToDouble(ArithmeticPath path, Extended value) {
 }
 inline float ExtendedToSingle(ArithmeticPath path, Extended value) {
   VARNHOLD_EXTENDED_DISPATCH(ToSingle(value));
+}
+// A Double widened and stored as a Single: one rounding.
+inline float ExtendedDoubleToSingle(ArithmeticPath path, double value) {
+  return path == ArithmeticPath::kHardware
+             ? hardware_extended::ToSingle(hardware_extended::FromDouble(value))
+             : software_extended::ToSingle(software_extended::FromDouble(value));
 }
 
 #undef VARNHOLD_EXTENDED_DISPATCH

@@ -69,6 +69,16 @@ class BlankSkippingCursor {
   size_t position_ = 0;
 };
 
+// M x 10^decimal_exponent in the extended format, rounded to a Double;
+// infinity when the magnitude is at least the largest Double.
+template <class Ops>
+double ScaleMantissa(uint64_t mantissa, int32_t decimal_exponent) {
+  const typename Ops::Value value =
+      ScaleByPowerOfTen<Ops>(Ops::FromUint64(mantissa), decimal_exponent);
+  if (Ops::AtLeastLargestDouble(value)) return HUGE_VAL;
+  return Ops::ToDouble(value);
+}
+
 ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) {
   ScanReport report;
   BlankSkippingCursor cursor(text, length);
@@ -156,14 +166,11 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
   const int32_t decimal_exponent =
       std::clamp(exponent + integer_digits - kSignificantDigits - fraction_zeros,
                  kLowestDecimalExponent, kHighestDecimalExponent);
-  Extended value = ExtendedFromUint64(path, mantissa);
-  value = MultiplyByPowerOfTen(path, value, decimal_exponent);
-  if (ExtendedCompare(path, value, kExtendedLargestDouble) >= 0) {
-    report.OverflowFlag = true;
-    report.Value = negative ? -HUGE_VAL : HUGE_VAL;
-    return report;
-  }
-  const double magnitude = ExtendedToDouble(path, value);
+  const double magnitude =
+      path == ArithmeticPath::kHardware
+          ? ScaleMantissa<hardware_extended::Ops>(mantissa, decimal_exponent)
+          : ScaleMantissa<software_extended::Ops>(mantissa, decimal_exponent);
+  report.OverflowFlag = std::isinf(magnitude);
   report.Value = negative ? -magnitude : magnitude;
   return report;
 }
@@ -295,7 +302,7 @@ NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
   switch (type) {
     case ItemType::kSingle: {
       if (report.OverflowFlag) RaiseError(error::kOverflow);
-      const float single = ExtendedToSingle(path, ExtendedFromDouble(path, value));
+      const float single = ExtendedDoubleToSingle(path, value);
       if (std::isinf(single)) RaiseError(error::kOverflow);
       result.single = single;
       break;

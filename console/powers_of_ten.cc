@@ -2,10 +2,10 @@
 
 namespace varnhold {
 
-namespace {
+namespace powers_of_ten_internal {
 
 // Written by scripts/powers_of_ten.py.
-constexpr PowerOfTenEntry kTable[] = {
+constinit const PowerOfTenEntry kTable[kEntryCount] = {
     {1, 0xA000000000000000u, 0x4002},  // 10^1
     {2, 0xC800000000000000u, 0x4005},  // 10^2
     {3, 0xFA00000000000000u, 0x4008},  // 10^3
@@ -45,15 +45,30 @@ constexpr PowerOfTenEntry kTable[] = {
     {-320, 0xFD00B897478238D1u, 0x3BD7},  // 10^-320
 };
 
-// Index of 10^(d x 8^k) for digit d (1-7) and place k (0-2), positive and
-// negative; and of 10^-320.
-constexpr int kPositiveIndex[3][8] = {
-    {-1, 0, 1, 2, 3, 4, 5, 6}, {-1, 7, 8, 9, 10, 11, 12, 13}, {-1, 14, 15, 16, 17, -1, -1, -1}};
-constexpr int kNegativeIndex[3][8] = {{-1, 18, 19, 20, 21, 22, 23, 24},
-                                      {-1, 25, 26, 27, 28, 29, 30, 31},
-                                      {-1, 32, 33, 34, 35, 36, -1, -1}};
+namespace {
+
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+struct HardwareTable {
+  long double values[kEntryCount];
+  HardwareTable() {
+    for (int i = 0; i < kEntryCount; ++i) values[i] = hardware_extended::ToLongDouble(kTable[i].Value());
+  }
+};
+const HardwareTable hardware_table;
+#else
+struct HardwareTable {
+  long double values[1] = {0};
+};
+const HardwareTable hardware_table;
+#endif
 
 }  // namespace
+
+const long double* const kHardwareTable = hardware_table.values;
+
+}  // namespace powers_of_ten_internal
+
+using powers_of_ten_internal::kTable;
 
 std::span<const PowerOfTenEntry> PowerOfTenTable() { return kTable; }
 
@@ -65,20 +80,15 @@ Extended PowerOfTen(int power) {
 }
 
 Extended MultiplyByPowerOfTen(ArithmeticPath path, Extended value, int power) {
-  const bool negative = power < 0;
-  unsigned magnitude = negative ? -power : power;
-  for (int place = 0; place < 3 && magnitude != 0; ++place, magnitude >>= 3) {
-    const unsigned digit = magnitude & 7;
-    if (digit == 0) continue;
-    const int index = negative ? kNegativeIndex[place][digit] : kPositiveIndex[place][digit];
-    if (index >= 0) {
-      value = ExtendedMultiply(path, value, kTable[index].Value());
-    } else if (!negative && place == 2 && digit == 5) {
-      value = ExtendedMultiply(path, value, kTable[kPositiveIndex[2][4]].Value());
-      value = ExtendedMultiply(path, value, kTable[kPositiveIndex[2][1]].Value());
-    }
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+  if (path == ArithmeticPath::kHardware) {
+    using Ops = hardware_extended::Ops;
+    return hardware_extended::FromLongDouble(ScaleByPowerOfTen<Ops>(Ops::Load(value), power));
   }
-  return value;
+#else
+  (void)path;
+#endif
+  return ScaleByPowerOfTen<software_extended::Ops>(value, power);
 }
 
 }  // namespace varnhold

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "console/arithmetic.h"
 #include "console/extended.h"
@@ -30,6 +31,49 @@ std::span<const PowerOfTenEntry> PowerOfTenTable();
 
 // The table entry for 10^power. REQUIRES: the table has it.
 Extended PowerOfTen(int power);
+
+namespace powers_of_ten_internal {
+inline constexpr int kEntryCount = 37;
+extern const PowerOfTenEntry kTable[kEntryCount];
+// The table as `long double`, for the hardware path (empty without it).
+extern const long double* const kHardwareTable;
+// Index of 10^(d x 8^k) for digit d (1-7) and place k (0-2), positive and
+// negative; -1 where the table has no entry.
+inline constexpr int8_t kPositiveIndex[3][8] = {
+    {-1, 0, 1, 2, 3, 4, 5, 6}, {-1, 7, 8, 9, 10, 11, 12, 13}, {-1, 14, 15, 16, 17, -1, -1, -1}};
+inline constexpr int8_t kNegativeIndex[3][8] = {{-1, 18, 19, 20, 21, 22, 23, 24},
+                                                {-1, 25, 26, 27, 28, 29, 30, 31},
+                                                {-1, 32, 33, 34, 35, 36, -1, -1}};
+
+template <class Ops>
+typename Ops::Value Entry(int index) {
+  if constexpr (std::is_same_v<typename Ops::Value, Extended>) {
+    return kTable[index].Value();
+  } else {
+    return kHardwareTable[index];
+  }
+}
+}  // namespace powers_of_ten_internal
+
+// MultiplyByPowerOfTen written once for both paths (see below).
+template <class Ops>
+typename Ops::Value ScaleByPowerOfTen(typename Ops::Value value, int power) {
+  using namespace powers_of_ten_internal;
+  const bool negative = power < 0;
+  unsigned magnitude = negative ? 0u - static_cast<unsigned>(power) : static_cast<unsigned>(power);
+  for (int place = 0; place < 3 && magnitude != 0; ++place, magnitude >>= 3) {
+    const unsigned digit = magnitude & 7;
+    if (digit == 0) continue;
+    const int index = negative ? kNegativeIndex[place][digit] : kPositiveIndex[place][digit];
+    if (index >= 0) {
+      value = Ops::Multiply(value, Entry<Ops>(index));
+    } else if (!negative && place == 2 && digit == 5) {
+      value = Ops::Multiply(value, Entry<Ops>(kPositiveIndex[2][4]));
+      value = Ops::Multiply(value, Entry<Ops>(kPositiveIndex[2][1]));
+    }
+  }
+  return value;
+}
 
 // value x 10^power, one multiplication per non-zero octal digit of |power|,
 // lowest first: with |power| = d0 + 8 d1 + 64 d2, by the entries 10^(d0),
