@@ -119,7 +119,11 @@ inline float ToSingle(Extended value) { return static_cast<float>(ToLongDouble(v
 struct Ops {
   using Value = long double;
   static Value Load(Extended x) { return ToLongDouble(x); }
-  static Value FromUint64(uint64_t v) { return static_cast<long double>(v); }
+  // Values below 2^63 load as signed integers, which is one instruction.
+  static Value FromUint64(uint64_t v) {
+    return v < (uint64_t{1} << 63) ? static_cast<long double>(static_cast<int64_t>(v))
+                                   : static_cast<long double>(v);
+  }
   static Value Multiply(Value a, Value b) { return a * b; }
   static bool AtLeastLargestDouble(Value v) { return v >= static_cast<long double>(DBL_MAX); }
   static double ToDouble(Value v) { return static_cast<double>(v); }
@@ -176,9 +180,15 @@ inline float ExtendedToSingle(ArithmeticPath path, Extended value) {
 }
 // A Double widened and stored as a Single: one rounding.
 inline float ExtendedDoubleToSingle(ArithmeticPath path, double value) {
-  return path == ArithmeticPath::kHardware
-             ? hardware_extended::ToSingle(hardware_extended::FromDouble(value))
-             : software_extended::ToSingle(software_extended::FromDouble(value));
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+  if (path == ArithmeticPath::kHardware) {
+    // Widening is exact, so this is the one rounding of the Double itself.
+    return static_cast<float>(value);
+  }
+#else
+  (void)path;
+#endif
+  return software_extended::ToSingle(software_extended::FromDouble(value));
 }
 
 #undef VARNHOLD_EXTENDED_DISPATCH

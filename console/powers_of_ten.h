@@ -57,7 +57,7 @@ typename Ops::Value Entry(int index) {
 
 // MultiplyByPowerOfTen written once for both paths (see below).
 template <class Ops>
-typename Ops::Value ScaleByPowerOfTen(typename Ops::Value value, int power) {
+inline typename Ops::Value ScaleByPowerOfTen(typename Ops::Value value, int power) {
   using namespace powers_of_ten_internal;
   const bool negative = power < 0;
   unsigned magnitude = negative ? 0u - static_cast<unsigned>(power) : static_cast<unsigned>(power);
