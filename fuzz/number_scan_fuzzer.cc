@@ -5,7 +5,7 @@
 // Build with a libFuzzer-capable compiler, for example:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
 //     fuzz/number_scan_fuzzer.cc console/numbers.cc console/extended.cc \
-//     console/powers_of_ten.cc runtime/error.cc platform/*.cc -o number_scan_fuzzer
+//     console/powers_of_ten.cc runtime/error.cc -o number_scan_fuzzer
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
