@@ -2,18 +2,26 @@
 
 #include <cmath>
 
+#include "console/extended.h"
 #include "runtime/error.h"
 
 namespace varnhold {
 
 std::partial_ordering Arithmetic::CompareSingles(float a, float b) const {
-  return a <=> b;
+  return ExtendedCompare(path_, ExtendedFromSingle(path_, a), ExtendedFromSingle(path_, b));
 }
 
 float Arithmetic::AddSingles(float amount, float balance) const {
-  float sum = amount + balance;
-  if (std::isinf(sum) || std::isnan(sum)) RaiseError(error::kOverflow);
-  return sum;
+  const Extended sum =
+      ExtendedAdd(path_, ExtendedFromSingle(path_, amount), ExtendedFromSingle(path_, balance));
+  return StoreSingle(sum);
+}
+
+float Arithmetic::StoreSingle(const Extended& value) const {
+  const float stored = ExtendedToSingle(path_, value);
+  // An overflowing store, or an invalid operation before it.
+  if (!std::isfinite(stored)) RaiseError(error::kOverflow);
+  return stored;
 }
 
 }  // namespace varnhold

@@ -9,6 +9,8 @@
 
 namespace varnhold {
 
+struct Extended;
+
 enum class ArithmeticPath { kHardware, kSoftware };
 
 class Arithmetic {
@@ -23,6 +25,11 @@ class Arithmetic {
   // amount + balance in the extended format, rounded once to a Single.
   // Raises error 6 "Overflow" when the sum rounds beyond the Single range.
   float AddSingles(float amount, float balance) const;
+
+  // The store of an extended value into a Single: rounded to nearest, ties
+  // to even, subnormal or zero when that small. Raises error 6 "Overflow"
+  // when the value rounds beyond the Single range (or is not a number).
+  float StoreSingle(const Extended& value) const;
 
  private:
   ArithmeticPath path_;

@@ -1,40 +1,101 @@
 #include "console/decimal_digits.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "console/extended.h"
+#include "console/powers_of_ten.h"
 
 namespace varnhold {
 
 namespace {
 
-// Sixteen significant digits of a double, trailing zeros removed.
-DecimalDigits Digits16(double value) {
+constexpr int kDigitCount = 16;
+constexpr Extended kOne{0x8000000000000000u, kExtendedBias};
+
+DecimalDigits Text(char sign, const char* text) {
   DecimalDigits result;
-  if (value == 0) return result;
-  result.sign = value < 0 ? '-' : ' ';
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15e", value < 0 ? -value : value);
-  // text: d.ddddddddddddddde[+-]xx
-  int count = 0;
-  for (const char* p = text; *p && *p != 'e'; ++p) {
-    if (*p != '.') result.digits[count++] = *p;
-  }
-  int power = std::atoi(std::strchr(text, 'e') + 1);
-  while (count > 1 && result.digits[count - 1] == '0') --count;
-  result.count = static_cast<uint8_t>(count);
-  result.exponent = static_cast<int16_t>(power + 1 - count);
+  result.sign = sign;
+  result.count = static_cast<uint8_t>(std::strlen(text));
+  std::memcpy(result.digits, text, result.count);
   return result;
+}
+
+void DropTrailingZeros(DecimalDigits& result) {
+  while (result.count > 1 && result.digits[result.count - 1] == '0') {
+    --result.count;
+    ++result.exponent;
+  }
+}
+
+// The digits of a finite, non-zero extended value.
+DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
+  DecimalDigits result;
+  result.sign = value.IsNegative() ? '-' : ' ';
+  const Extended magnitude = value.Magnitude();
+  // A first guess of E from the binary exponent (78913 / 2^18 is just below
+  // log10 2), put right by the tests below.
+  const int32_t binary_exponent = int32_t{magnitude.BiasedExponent()} - kExtendedBias;
+  int32_t power = ((binary_exponent * 78913) >> 18) + 1;
+  uint64_t fraction = 0;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const Extended scaled = MultiplyByPowerOfTen(path, magnitude, -power);
+    if (ExtendedCompare(path, scaled, kOne) >= 0) {
+      ++power;
+      continue;
+    }
+    fraction = ExtendedToFraction64(scaled);
+    if (fraction < 0x199999999999999Au) {  // below 0.1: the first digit would be 0
+      --power;
+      continue;
+    }
+    break;
+  }
+  uint8_t digits[kDigitCount];
+  for (int i = 0; i < kDigitCount; ++i) {
+    const Uint128 product = Uint128{fraction} * 10;
+    digits[i] = static_cast<uint8_t>(product >> 64);
+    fraction = static_cast<uint64_t>(product);
+  }
+  if (fraction > (uint64_t{1} << 63)) {
+    int i = kDigitCount - 1;
+    while (i >= 0 && digits[i] == 9) digits[i--] = 0;
+    if (i < 0) {
+      digits[0] = 1;  // 0.999...95 and up: 1 x 10^power
+      ++power;
+    } else {
+      ++digits[i];
+    }
+  }
+  for (int i = 0; i < kDigitCount; ++i) result.digits[i] = static_cast<char>('0' + digits[i]);
+  result.count = kDigitCount;
+  result.exponent = static_cast<int16_t>(power - kDigitCount);
+  DropTrailingZeros(result);
+  return result;
+}
+
+DecimalDigits ExtendedDigits(ArithmeticPath path, Extended value) {
+  const char sign = value.IsNegative() ? '-' : ' ';
+  if (!value.IsFinite()) {
+    if (value.significand == 0x8000000000000000u) return Text(sign, "1#INF");
+    if (value.significand == 0xC000000000000000u && value.IsNegative()) {
+      return Text(sign, "1#IND");
+    }
+    return Text(sign, "1#NAN");
+  }
+  if (value.significand == 0) return DecimalDigits();  // either zero
+  return FiniteDigits(path, value);
 }
 
 }  // namespace
 
-DecimalDigits SingleDecimalDigits(const Arithmetic&, float value) {
-  return Digits16(static_cast<double>(value));
+DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value) {
+  // Widened to a Double first, which is exact, as is the step to extended.
+  const double widened = value;
+  return ExtendedDigits(arithmetic.Path(), ExtendedFromDouble(arithmetic.Path(), widened));
 }
 
-DecimalDigits DoubleDecimalDigits(const Arithmetic&, double value) {
-  return Digits16(value);
+DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value) {
+  return ExtendedDigits(arithmetic.Path(), ExtendedFromDouble(arithmetic.Path(), value));
 }
 
 DecimalDigits IntegerDecimalDigits(int32_t value) {

@@ -1,9 +1,21 @@
 // Numbers as typed: ScanNumber and the numeric branch of ConvertItem.
 //
-//   "67.09"   -> Single 67.089996337890625
-//   "1 000"   -> 1000        (blanks inside a decimal number are ignored)
-//   "&HFFFF"  -> -1          (radix forms read as 16 bits when they fit)
-//   "12.5%"   -> error 13    "1e39" for a Single -> error 6
+//   "67.09"     -> Single 67.089996337890625 (bits 42862E14)
+//   "1 000"     -> 1000        (blanks inside a decimal number are ignored)
+//   "1.5D2"     -> 150         "1e" -> 1     "E5", "-", "." -> 0
+//   "&HFFFF"    -> -1          (radix forms read as 16 bits when they fit)
+//   "&HFFFF&"   -> 65535       "&17" -> 15 (octal)
+//   "12.5%"     -> error 13 "Type mismatch"
+//   "1e39"      -> error 6 "Overflow" for a Single
+//
+// A decimal number keeps its first 18 significant digits (later ones are
+// dropped, not rounded), is scaled by the exact powers of ten in the
+// extended format with one rounding per product, and is rounded once to a
+// Double; a Single item rounds that Double once more.
+//
+// A hexadecimal or octal form whose digits do not fit in 32 bits stops the
+// scan after the digit that overflows; ConvertNumericItem then raises error 6
+// "Overflow", so such a reply is asked for again.
 #ifndef VARNHOLD_CONSOLE_NUMBERS_H_
 #define VARNHOLD_CONSOLE_NUMBERS_H_
 
@@ -17,16 +29,20 @@ namespace varnhold {
 
 enum class Radix { kDecimal, kHexadecimal, kOctal };
 
+// The longest number ScanNumber looks at.
+inline constexpr size_t kMaxNumberLength = 255;
+
 struct ScanReport {
-  double Value = 0;
-  int32_t IntegerValue = 0;
+  double Value = 0;           // +-infinity when OverflowFlag is set
+  int32_t IntegerValue = 0;   // meaningful only when IsInteger holds
   bool IsInteger = false;
-  bool OverflowFlag = false;
-  size_t StopPosition = 0;  // index into the scanned text
+  bool OverflowFlag = false;  // decimal: the magnitude is at least the largest Double
+  bool PatternOverflow = false;  // radix: the digits did not fit in 32 bits
+  size_t StopPosition = 0;    // index of the first character not in the number
 };
 
-// Scans one number from text[0..length). Never raises an error.
-// REQUIRES: length <= 255.
+// Scans one number from text[0..length); at most kMaxNumberLength characters
+// are examined. Never raises an error.
 ScanReport ScanNumber(const Arithmetic& arithmetic, const uint8_t* text,
                       size_t length, Radix radix);
 

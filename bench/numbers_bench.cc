@@ -1,0 +1,62 @@
+// The conversion of typical amounts to a Single, beside the standard
+// library's float parsers on the same texts.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/numbers.h"
+
+namespace varnhold {
+namespace {
+
+const char* const kAmounts[] = {"1234.56", "-786.09", "67.09", "1E5"};
+
+void ConvertItemSingle(benchmark::State& state, ArithmeticPath path) {
+  const Arithmetic arithmetic(path);
+  const char* text = kAmounts[state.range(0)];
+  const size_t length = std::strlen(text);
+  for (auto _ : state) {
+    size_t position = 0;
+    const NumericValue value = ConvertNumericItem(
+        arithmetic, ItemType::kSingle, reinterpret_cast<const uint8_t*>(text), length, position);
+    benchmark::DoNotOptimize(value.single);
+  }
+  state.SetLabel(text);
+}
+
+void BM_ConvertItemSingleHardware(benchmark::State& state) {
+  ConvertItemSingle(state, ArithmeticPath::kHardware);
+}
+void BM_ConvertItemSingleSoftware(benchmark::State& state) {
+  ConvertItemSingle(state, ArithmeticPath::kSoftware);
+}
+
+void BM_FromCharsFloat(benchmark::State& state) {
+  const char* text = kAmounts[state.range(0)];
+  const size_t length = std::strlen(text);
+  for (auto _ : state) {
+    float value = 0;
+    std::from_chars(text, text + length, value);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetLabel(text);
+}
+
+void BM_Strtof(benchmark::State& state) {
+  const char* text = kAmounts[state.range(0)];
+  for (auto _ : state) {
+    float value = std::strtof(text, nullptr);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetLabel(text);
+}
+
+BENCHMARK(BM_ConvertItemSingleHardware)->DenseRange(0, 3);
+BENCHMARK(BM_ConvertItemSingleSoftware)->DenseRange(0, 3);
+BENCHMARK(BM_FromCharsFloat)->DenseRange(0, 3);
+BENCHMARK(BM_Strtof)->DenseRange(0, 3);
+
+}  // namespace
+}  // namespace varnhold
