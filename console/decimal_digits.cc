@@ -37,24 +37,36 @@ DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
   const int32_t binary_exponent = int32_t{magnitude.BiasedExponent()} - kExtendedBias;
   int32_t power = ((binary_exponent * 78913) >> 18) + 1;
   uint64_t fraction = 0;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  bool raised = false;
+  for (int attempt = 0; attempt < 8; ++attempt) {
     const Extended scaled = MultiplyByPowerOfTen(path, magnitude, -power);
     if (ExtendedCompare(path, scaled, kOne) >= 0) {
       ++power;
+      raised = true;
       continue;
     }
     fraction = ExtendedToFraction64(scaled);
-    if (fraction < 0x199999999999999Au) {  // below 0.1: the first digit would be 0
+    // Below 0.1 the first digit would be 0: one power lower, unless that
+    // power was just found too high. That happens for a power of ten, whose
+    // scaled value can round to just below 0.1 (100 x 10^-3) while one power
+    // lower gives exactly 1; the leading zero is then dropped below.
+    if (fraction < 0x199999999999999Au && !raised) {
       --power;
       continue;
     }
     break;
   }
   uint8_t digits[kDigitCount];
-  for (int i = 0; i < kDigitCount; ++i) {
+  int count = 0;
+  for (int leading_zeros = 0; count < kDigitCount;) {
     const Uint128 product = Uint128{fraction} * 10;
-    digits[i] = static_cast<uint8_t>(product >> 64);
+    const auto digit = static_cast<uint8_t>(product >> 64);
     fraction = static_cast<uint64_t>(product);
+    if (count == 0 && digit == 0 && leading_zeros++ < 2) {
+      --power;  // 0.0d... x 10^p is 0.d... x 10^(p-1)
+      continue;
+    }
+    digits[count++] = digit;
   }
   if (fraction > (uint64_t{1} << 63)) {
     int i = kDigitCount - 1;

@@ -76,6 +76,23 @@ TEST(DecimalDigitsIntegerTest, IntegersGiveTheirOwnDigits) {
 // Against the exact decimal expansion of random Singles (every Single has a
 // finite one): the digits are the exact value rounded at the sixteenth
 // digit, except that a rest within a hair of one half may go either way.
+// A power of ten scaled down by its own reciprocal can round to just below
+// 0.1; the digits must still be 1 at the right exponent (100 printed as 10
+// was the fault).
+TEST_P(DecimalDigitsTest, PowersOfTenKeepTheirExponent) {
+  double power = 1;
+  for (int exponent = 0; exponent <= 22; ++exponent, power *= 10) {
+    const std::string expected = " 1e" + std::to_string(exponent);
+    EXPECT_EQ(Show(DoubleDecimalDigits(arithmetic_, power)), expected);
+    EXPECT_EQ(Show(DoubleDecimalDigits(arithmetic_, 3 * power)),
+              " 3e" + std::to_string(exponent));
+    if (exponent <= 10) {
+      EXPECT_EQ(Show(SingleDecimalDigits(arithmetic_, static_cast<float>(power))),
+                expected);
+    }
+  }
+}
+
 TEST_P(DecimalDigitsTest, SinglesAgreeWithTheirExactExpansion) {
   std::mt19937 random(3);
   for (int i = 0; i < 20000; ++i) {
