@@ -7,7 +7,7 @@
 
 namespace varnhold {
 
-std::partial_ordering Arithmetic::CompareSingles(float a, float b) const {
+std::partial_ordering Arithmetic::CompareSinglesInSoftware(float a, float b) const {
   return ExtendedCompare(path_, ExtendedFromSingle(path_, a), ExtendedFromSingle(path_, b));
 }
 

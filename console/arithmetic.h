@@ -5,6 +5,7 @@
 #ifndef VARNHOLD_CONSOLE_ARITHMETIC_H_
 #define VARNHOLD_CONSOLE_ARITHMETIC_H_
 
+#include <cfloat>
 #include <compare>
 
 namespace varnhold {
@@ -20,7 +21,31 @@ class Arithmetic {
   ArithmeticPath Path() const { return path_; }
 
   // Three-way, exact: both widened to the extended format; +0 equals -0.
-  std::partial_ordering CompareSingles(float a, float b) const;
+  // Inline: the ordering of a cycle makes thousands of these.
+  std::partial_ordering CompareSingles(float a, float b) const {
+#if LDBL_MANT_DIG == 64
+    if (path_ == ArithmeticPath::kHardware) {
+      return static_cast<long double>(a) <=> static_cast<long double>(b);
+    }
+#endif
+    return CompareSinglesInSoftware(a, b);
+  }
+
+  // Calls `body` with this path's CompareSingles(a, b) < 0 as a function
+  // object whose type fixes the path, so that a loop inside `body` does not
+  // test the path at every step and can turn each answer into a selection
+  // instead of a branch (the ordering passes).
+  template <typename Body>
+  auto WithSingleIsLess(Body&& body) const {
+#if LDBL_MANT_DIG == 64
+    if (path_ == ArithmeticPath::kHardware) {
+      return body([](float a, float b) {
+        return static_cast<long double>(a) < static_cast<long double>(b);
+      });
+    }
+#endif
+    return body([this](float a, float b) { return CompareSinglesInSoftware(a, b) < 0; });
+  }
 
   // amount + balance in the extended format, rounded once to a Single.
   // Raises error 6 "Overflow" when the sum rounds beyond the Single range.
@@ -32,6 +57,8 @@ class Arithmetic {
   float StoreSingle(const Extended& value) const;
 
  private:
+  std::partial_ordering CompareSinglesInSoftware(float a, float b) const;
+
   ArithmeticPath path_;
 };
 

@@ -11,11 +11,31 @@ constexpr TextConstant kCreditTemplate = "CREDIT: $$###,###.##";
 constexpr TextConstant kDebitTemplate = "DEBIT:  $$###,###.##";
 constexpr float kZero = 0.0f;
 
-// Exchanges two slots as their four bytes, with no conversion on the way.
-void ExchangeSlots(float& a, float& b) {
-  const uint32_t bits = std::bit_cast<uint32_t>(a);
-  a = std::bit_cast<float>(std::bit_cast<uint32_t>(b));
-  b = std::bit_cast<float>(bits);
+// One pass over slots 1 to PassLimit + 1; gives the slot of the last
+// exchange, 0 if none. The smaller of each compared pair is carried on to the
+// right in a register and the slot behind it gets the larger. Only a
+// strictly smaller left neighbour moves, so equal amounts keep the order in
+// which they were typed. Amounts are only copied, never converted, so each
+// slot keeps its four bytes as they are (-0 stays -0). Each choice compiles
+// to a selection (minimum and maximum), not a branch: on typed amounts a
+// branch would guess wrong half the time.
+template <typename SingleIsLess>
+int16_t OrderingPass(LedgerVariables& v, SingleIsLess single_is_less) {
+  float* const slots = v.AmountTable;
+  const int16_t pass_limit = v.PassLimit;
+  float carried = slots[1];
+  int16_t last_swap = 0;
+  int16_t slot = 1;
+  for (; slot <= pass_limit; ++slot) {
+    const float next = slots[slot + 1];
+    const bool exchange = single_is_less(carried, next);
+    slots[slot] = exchange ? next : carried;
+    carried = exchange ? carried : next;
+    last_swap = exchange ? slot : last_swap;
+  }
+  slots[slot] = carried;
+  v.SlotIndex = slot;
+  return last_swap;
 }
 
 }  // namespace
@@ -27,16 +47,10 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
     ++stats.passes;
     v.LastSwap = 0;
     v.PassLimit = static_cast<int16_t>(v.SortBound - 1);
-    for (v.SlotIndex = 1; v.SlotIndex <= v.PassLimit; ++v.SlotIndex) {
-      ++stats.comparisons;
-      float& left = v.AmountTable[v.SlotIndex];
-      float& right = v.AmountTable[v.SlotIndex + 1];
-      // Only a strictly smaller left neighbour moves, so equal amounts keep
-      // the order in which they were typed.
-      if (arithmetic.CompareSingles(left, right) < 0) {
-        ExchangeSlots(left, right);
-        v.LastSwap = v.SlotIndex;
-      }
+    if (v.PassLimit >= 1) {
+      v.LastSwap = arithmetic.WithSingleIsLess(
+          [&](auto single_is_less) { return OrderingPass(v, single_is_less); });
+      stats.comparisons += v.PassLimit;
     }
     // Slots above the last exchange are final.
     if (v.LastSwap != 0) v.SortBound = v.LastSwap;
