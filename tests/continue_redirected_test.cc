@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/dialogue.h"
 #include "tests/run_binary.h"
 
 namespace varnhold {
@@ -15,8 +16,7 @@ namespace {
 using testing::RunRedirected;
 using testing::RunResult;
 
-constexpr std::string_view kContinuePrompt =
-    "Enter Y for Yes to Continue or N for No to Stop ? ";
+constexpr std::string_view kContinuePrompt = testing::kContinuePrompt;
 constexpr std::string_view kBalanceLine = "Your Balance is";
 
 // A starting balance, an empty cycle, the reply under test; then, should the

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "tests/dialogue.h"
 #include "tests/run_binary.h"
 
 namespace varnhold {
@@ -26,13 +27,12 @@ const std::string kBanner =
     " Enter 0 or press enter you'll get the running balance.\r\n"
     " Enter N for No when you are finished.\r\n"
     "\r\n";
-const std::string kStartPrompt = "Type starting balance, then press <ENTER>: ";
-const std::string kContinue = "Enter Y for Yes to Continue or N for No to Stop ? ";
+const std::string kStartPrompt = testing::kStartingBalancePrompt;
+const std::string kContinue = testing::kContinuePrompt;
 const std::string kTotals = "\r\n--------------------------\r\n";
 
 std::string Entry(int number, const std::string& reply) {
-  return " " + std::to_string(number) +
-         " ) Enter transaction amount (0 to end): " + reply + "\r\n";
+  return testing::EntryPrompt(number) + reply + "\r\n";
 }
 
 // Lines end in LF only, as a Unix text file has them.

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/dialogue.h"
 #include "tests/run_binary.h"
 
 namespace varnhold {
 namespace {
 
+using testing::Lines;
 using testing::RunOptions;
 using testing::RunRedirected;
 using testing::RunResult;
@@ -21,18 +23,6 @@ constexpr std::string_view kBannerStart =
 bool IsHexWord(std::string_view text) {
   return text.size() == 4 &&
          text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
-}
-
-// The output split at each CR LF; the text after the last CR LF comes last.
-std::vector<std::string> Lines(const std::string& output) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = output.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(output.substr(start, end - start));
-  }
-  lines.push_back(output.substr(start));
-  return lines;
 }
 
 TEST(LifecycleRedirectedTest,

@@ -5,23 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/dialogue.h"
 #include "tests/run_binary.h"
 
 namespace varnhold {
 namespace {
 
+using testing::Lines;
 using testing::RunRedirected;
-
-std::vector<std::string> Lines(const std::string& output) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = output.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(output.substr(start, end - start));
-  }
-  if (start < output.size()) lines.push_back(output.substr(start));
-  return lines;
-}
 
 bool StartsWith(const std::string& line, const char* prefix) {
   return line.rfind(prefix, 0) == 0;

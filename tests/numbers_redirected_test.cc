@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/dialogue.h"
 #include "tests/run_binary.h"
 
 namespace varnhold {
@@ -12,9 +13,9 @@ namespace {
 
 using testing::RunRedirected;
 
-const std::string kBalancePrompt = "Type starting balance, then press <ENTER>: ";
-const std::string kFirstEntry = " 1 ) Enter transaction amount (0 to end): ";
-const std::string kSecondEntry = " 2 ) Enter transaction amount (0 to end): ";
+const std::string kBalancePrompt = testing::kStartingBalancePrompt;
+const std::string kFirstEntry = testing::EntryPrompt(1);
+const std::string kSecondEntry = testing::EntryPrompt(2);
 
 // The output from the first balance prompt on.
 std::string Dialogue(const std::string& input, const testing::RunOptions& options = {}) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dialogue.h"
 #include "tests/pty_harness.h"
 
 namespace varnhold {
@@ -22,11 +23,10 @@ namespace {
 using testing::PtyOptions;
 using testing::PtySession;
 
-constexpr const char* kBalancePrompt =
-    "Type starting balance, then press <ENTER>: ";
+constexpr const char* kBalancePrompt = testing::kStartingBalancePrompt;
 constexpr int kBalanceRow = 12;
 constexpr int kBalanceColumn = 44;
-constexpr const char* kEntryRequest = ") Enter transaction amount (0 to end): ";
+using testing::kEntryRequest;
 constexpr const char* kHitAnyKey = "Hit any key to return to system";
 
 // The keys, as an xterm-like terminal sends them.

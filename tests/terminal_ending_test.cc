@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/dialogue.h"
 #include "tests/pty_harness.h"
 
 namespace varnhold {
@@ -13,8 +14,7 @@ namespace {
 
 using testing::PtySession;
 
-constexpr const char* kBalancePrompt =
-    "Type starting balance, then press <ENTER>: ";
+constexpr const char* kBalancePrompt = testing::kStartingBalancePrompt;
 constexpr const char* kHitAnyKey = "Hit any key to return to system";
 
 void ExpectTerminalAsFound(const PtySession& session) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/dialogue.h"
 #include "tests/pty_harness.h"
 
 namespace varnhold {
@@ -14,9 +15,8 @@ using testing::PtyOptions;
 using testing::PtySession;
 
 const std::string kRule(47, '=');
-constexpr const char* kBalancePrompt =
-    "Type starting balance, then press <ENTER>: ";
-constexpr const char* kEntryRequest = ") Enter transaction amount (0 to end): ";
+constexpr const char* kBalancePrompt = testing::kStartingBalancePrompt;
+using testing::kEntryRequest;
 
 std::string EntryPrompt(int number) {
   std::string text = " " + std::to_string(number) + " ";
