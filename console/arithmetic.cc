@@ -11,7 +11,7 @@ std::partial_ordering Arithmetic::CompareSinglesInSoftware(float a, float b) con
   return ExtendedCompare(path_, ExtendedFromSingle(path_, a), ExtendedFromSingle(path_, b));
 }
 
-float Arithmetic::AddSingles(float amount, float balance) const {
+float Arithmetic::AddSinglesInSoftware(float amount, float balance) const {
   const Extended sum =
       ExtendedAdd(path_, ExtendedFromSingle(path_, amount), ExtendedFromSingle(path_, balance));
   return StoreSingle(sum);
@@ -20,8 +20,10 @@ float Arithmetic::AddSingles(float amount, float balance) const {
 float Arithmetic::StoreSingle(const Extended& value) const {
   const float stored = ExtendedToSingle(path_, value);
   // An overflowing store, or an invalid operation before it.
-  if (!std::isfinite(stored)) RaiseError(error::kOverflow);
+  if (!std::isfinite(stored)) RaiseOverflow();
   return stored;
 }
+
+void Arithmetic::RaiseOverflow() { RaiseError(error::kOverflow); }
 
 }  // namespace varnhold

@@ -6,6 +6,7 @@
 #define VARNHOLD_CONSOLE_ARITHMETIC_H_
 
 #include <cfloat>
+#include <cmath>
 #include <compare>
 
 namespace varnhold {
@@ -49,7 +50,19 @@ class Arithmetic {
 
   // amount + balance in the extended format, rounded once to a Single.
   // Raises error 6 "Overflow" when the sum rounds beyond the Single range.
-  float AddSingles(float amount, float balance) const;
+  // Inline: the posting makes one per amount, and on the hardware path it is
+  // two widening loads, one add and one rounding store.
+  float AddSingles(float amount, float balance) const {
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+    if (path_ == ArithmeticPath::kHardware) {
+      const float sum =
+          static_cast<float>(static_cast<long double>(amount) + static_cast<long double>(balance));
+      if (!std::isfinite(sum)) [[unlikely]] RaiseOverflow();
+      return sum;
+    }
+#endif
+    return AddSinglesInSoftware(amount, balance);
+  }
 
   // The store of an extended value into a Single: rounded to nearest, ties
   // to even, subnormal or zero when that small. Raises error 6 "Overflow"
@@ -58,6 +71,8 @@ class Arithmetic {
 
  private:
   std::partial_ordering CompareSinglesInSoftware(float a, float b) const;
+  float AddSinglesInSoftware(float amount, float balance) const;
+  [[noreturn]] static void RaiseOverflow();
 
   ArithmeticPath path_;
 };

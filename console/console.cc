@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/error.h"
 #include "runtime/messages.h"
@@ -20,6 +21,29 @@ bool IsControlAction(uint8_t c) {
     default:
       return false;
   }
+}
+
+// Standard output acts on byte 0 and bytes 9 to 13; every other byte goes
+// out as it is.
+bool IsOutputAction(uint8_t c) { return c == 0 || (c >= 9 && c <= 13); }
+
+// The first byte from `from` on that standard output acts on, or the end.
+// Output is mostly printable text, so eight bytes at a time are first ruled
+// out together when none of them is below 14.
+size_t NextOutputAction(std::span<const uint8_t> bytes, size_t from) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t i = from;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    // Non-zero exactly when some byte of the word is below 14.
+    if (((word - kOnes * 14) & ~word & kHighBits) != 0) break;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (IsOutputAction(bytes[i])) return i;
+  }
+  return i;
 }
 
 // Decimal text of a print item: sign position, digits, one blank.
@@ -144,20 +168,15 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
   }
   // Runs of ordinary bytes go to standard output in one write.
   size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    uint8_t c = bytes[i];
-    if (c == 0 || c == 9 || c == 10 || c == 11 || c == 12 || c == 13) {
-      if (i > start) {
-        platform_.WriteStandardOutput(bytes.subspan(start, i - start));
-        counted_column_ += static_cast<int>(i - start);
-      }
-      OutputPutChar(c);
-      start = i + 1;
+  for (;;) {
+    const size_t i = NextOutputAction(bytes, start);
+    if (i > start) {
+      platform_.WriteStandardOutput(bytes.subspan(start, i - start));
+      counted_column_ += static_cast<int>(i - start);
     }
-  }
-  if (bytes.size() > start) {
-    platform_.WriteStandardOutput(bytes.subspan(start));
-    counted_column_ += static_cast<int>(bytes.size() - start);
+    if (i == bytes.size()) return;
+    OutputPutChar(bytes[i]);
+    start = i + 1;
   }
 }
 

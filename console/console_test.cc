@@ -287,6 +287,29 @@ TEST_F(RedirectedConsoleTest, CountedColumnRules) {
   EXPECT_EQ(fake_.output, "abc\t\t\x0bxy\x0c");
 }
 
+TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
+  // Each byte near the ones standard output acts on, at each place of a
+  // text longer than two words, in a text and one byte at a time.
+  const uint8_t bytes[] = {0, 1, 8, 9, 10, 11, 12, 13, 14, 31, 127, 128, 141, 255};
+  for (uint8_t b : bytes) {
+    for (size_t place = 0; place < 21; ++place) {
+      std::string text = "abcdefghijklmnopqrstu";
+      text[place] = static_cast<char>(b);
+      FakePlatform one_by_one;
+      one_by_one.output_is_console = false;
+      Console model(one_by_one, run_);
+      for (char c : text) model.PutChar(static_cast<uint8_t>(c));
+
+      fake_.output.clear();
+      console_.PutChar(11);  // back to column 1, like the model
+      fake_.output.clear();
+      console_.PutText(TextConstant(text));
+      EXPECT_EQ(fake_.output, one_by_one.output) << int{b} << " at " << place;
+      EXPECT_EQ(console_.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
+    }
+  }
+}
+
 TEST_F(RedirectedConsoleTest, ClearScreenWritesNothingAndKeepsTheColumn) {
   console_.PutText(TextConstant("abc"));
   console_.ClearScreen(-1);

@@ -56,29 +56,37 @@ DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
     }
     break;
   }
-  uint8_t digits[kDigitCount];
-  int count = 0;
-  for (int leading_zeros = 0; count < kDigitCount;) {
+  // Up to two leading zeros are not digits: 0.0d... x 10^p is
+  // 0.d... x 10^(p-1).
+  for (int leading_zeros = 0; leading_zeros < 2; ++leading_zeros) {
     const Uint128 product = Uint128{fraction} * 10;
-    const auto digit = static_cast<uint8_t>(product >> 64);
+    if ((product >> 64) != 0) break;
     fraction = static_cast<uint64_t>(product);
-    if (count == 0 && digit == 0 && leading_zeros++ < 2) {
-      --power;  // 0.0d... x 10^p is 0.d... x 10^(p-1)
-      continue;
+    --power;
+  }
+  // The sixteen digits in two groups of eight: the integer part of the
+  // fraction times 10^8 is the next eight digits that eight steps of ten
+  // would give one by one, and its fraction part the same rest. They go
+  // straight into the result as characters.
+  char* const digits = result.digits;
+  for (int group = 0; group < kDigitCount; group += 8) {
+    const Uint128 product = Uint128{fraction} * 100000000u;
+    auto eight = static_cast<uint32_t>(product >> 64);
+    fraction = static_cast<uint64_t>(product);
+    for (int i = group + 7; i >= group; --i, eight /= 10) {
+      digits[i] = static_cast<char>('0' + eight % 10);
     }
-    digits[count++] = digit;
   }
   if (fraction > (uint64_t{1} << 63)) {
     int i = kDigitCount - 1;
-    while (i >= 0 && digits[i] == 9) digits[i--] = 0;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
     if (i < 0) {
-      digits[0] = 1;  // 0.999...95 and up: 1 x 10^power
+      digits[0] = '1';  // 0.999...95 and up: 1 x 10^power
       ++power;
     } else {
       ++digits[i];
     }
   }
-  for (int i = 0; i < kDigitCount; ++i) result.digits[i] = static_cast<char>('0' + digits[i]);
   result.count = kDigitCount;
   result.exponent = static_cast<int16_t>(power - kDigitCount);
   DropTrailingZeros(result);

@@ -48,6 +48,11 @@ void LineEntry::ReadLine() {
   StartLine();
   while (!done_) {
     if (run_.InputRedirected) {
+      const std::span<const uint8_t> at_hand = platform_.StandardInputAtHand();
+      if (!at_hand.empty()) {
+        FeedBytesAtHand(at_hand);
+        continue;
+      }
       ShowCursor();
       const StandardInputRead read = platform_.ReadStandardInput();
       HideCursor();
@@ -64,6 +69,23 @@ void LineEntry::ReadLine() {
     }
   }
   FinishLine();
+}
+
+// The bytes read ahead go in as ReadStandardInput would give them, cursor
+// shown and hidden around each, but without a platform call per byte. Each
+// byte is taken before it acts, even when it raises (the break).
+void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
+  struct Taken {
+    Platform& platform;
+    size_t count = 0;
+    ~Taken() { platform.TakeStandardInput(count); }
+  } taken{platform_};
+  while (!done_ && taken.count < bytes.size()) {
+    ShowCursor();
+    const uint8_t byte = bytes[taken.count++];
+    HideCursor();
+    FeedInputByte(byte);
+  }
 }
 
 void LineEntry::StartLine() {

@@ -86,6 +86,8 @@ class LineEntry {
   bool LabelLineShown() const { return label_line_shown_; }
 
  private:
+  // The bytes of standard input already read ahead, until the line is done.
+  void FeedBytesAtHand(std::span<const uint8_t> bytes);
   void Act(EditKey key);
   void ActOnEditingCode(uint8_t code);
   void Beep();

@@ -60,7 +60,12 @@ class WatchedPlatform : public FakePlatform {
     Note();
     return FakePlatform::ReadStandardInput();
   }
+  // Every byte is watched as it is read, unless the input is read ahead.
+  std::span<const uint8_t> StandardInputAtHand() override {
+    return reads_ahead ? FakePlatform::StandardInputAtHand() : std::span<const uint8_t>();
+  }
 
+  bool reads_ahead = false;
   int watched_row = 1;
   std::vector<Look> looks;
 
@@ -855,6 +860,41 @@ TEST(RedirectedLineEntryTest, TheBreakFromAFileEndsTheProgram) {
   EXPECT_THROW(m.entry.ReadLine(), BreakRequest);
   EXPECT_EQ(m.Line(), "ab");
   EXPECT_EQ(m.platform.discards, 1);
+}
+
+TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
+  // Replies, the line ends between them, editing codes, refusals and the
+  // break, taken byte by byte and from input read ahead.
+  const std::string inputs[] = {
+      "12.5\r\n-3\n\nabc\r\rx",
+      std::string("a\0b\x08\tc\x1B" "de\x1D" "X\r\n", 13),
+      std::string(300, 'x') + "\x14\r" + "y\r",
+      "ab\x03" "cd\r",
+  };
+  for (const std::string& input : inputs) {
+    std::string seen[2];
+    for (bool reads_ahead : {false, true}) {
+      Machine m(25, 80, {.input = true, .output = true});
+      m.platform.reads_ahead = reads_ahead;
+      m.platform.input = input;
+      std::string& lines = seen[reads_ahead];
+      try {
+        for (;;) {
+          m.entry.ReadLine();
+          lines += "[" + m.Line() + "]";
+        }
+      } catch (const RuntimeError& raised) {
+        lines += "error " + std::to_string(raised.code);
+      } catch (const BreakRequest&) {
+        lines += "break";
+      }
+      const StandardInputRead next = m.platform.ReadStandardInput();
+      lines += " then " + std::to_string(static_cast<int>(next.status)) + "/" +
+               std::to_string(next.byte) + " output " + m.platform.output +
+               " discards " + std::to_string(m.platform.discards);
+    }
+    EXPECT_EQ(seen[1], seen[0]) << input;
+  }
 }
 
 TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {

@@ -1,6 +1,7 @@
 #include "console/template_field.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace varnhold {
 
@@ -167,7 +168,8 @@ struct Significand {
   explicit Significand(const DecimalDigits& d)
       : count(d.count), I(d.count + d.exponent),
         zero(d.count == 1 && d.digits[0] == '0') {
-    std::copy(d.digits, d.digits + d.count, digits);
+    // The whole array, a fixed-size copy; bytes past `count` are not read.
+    std::copy(std::begin(d.digits), std::end(d.digits), digits);
     if (zero) I = 0;
   }
 

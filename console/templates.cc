@@ -12,21 +12,35 @@ TemplatePrinter::TemplatePrinter(Console& console, TextSpace& space,
       picture_(space) {}
 
 void TemplatePrinter::BeginTemplate(TextOperand picture) {
+  if (!std::ranges::equal(picture.Bytes(), picture_.Bytes())) scanned_count_ = 0;
   TextAssign(space_, std::move(picture), picture_);
   console_.SetFormattedOutput(true);
   field_pending_ = false;
-  position_ = 0;
+  RestartScan();
+}
+
+const TemplateToken& TemplatePrinter::NextToken() {
+  if (token_index_ < scanned_count_) {
+    const ScannedToken& scanned = scanned_[token_index_++];
+    position_ = scanned.next_position;
+    return scanned.token;
+  }
+  token_ = NextTemplateToken(picture_.Bytes(), position_);
+  if (token_index_ == scanned_count_ && scanned_count_ < kScannedTokenCount) {
+    scanned_[scanned_count_++] = {token_, position_};
+  }
+  ++token_index_;
+  return token_;
 }
 
 void TemplatePrinter::ScanToField() {
-  const TextBytes picture = picture_.Bytes();
   for (;;) {
-    TemplateToken token = NextTemplateToken(picture, position_);
+    const TemplateToken& token = NextToken();
     switch (token.kind) {
       case TemplateToken::Kind::kEnd:
         return;
       case TemplateToken::Kind::kLiteral:
-        console_.PutBytes(picture.subspan(token.start, token.length));
+        console_.PutBytes(picture_.Bytes().subspan(token.start, token.length));
         break;
       case TemplateToken::Kind::kField:
         field_ = token.field;
@@ -39,7 +53,7 @@ void TemplatePrinter::ScanToField() {
 const TemplateField& TemplatePrinter::FieldForValue() {
   if (!field_pending_) {
     if (picture_.Length() == 0) RaiseError(error::kIllegalFunctionCall);
-    position_ = 0;
+    RestartScan();
     ScanToField();
     if (!field_pending_) RaiseError(error::kIllegalFunctionCall);
   }

@@ -56,6 +56,12 @@ class TemplatePrinter {
   // Prints literals from the scan position up to the next field (which
   // becomes pending) or the template's end.
   void ScanToField();
+  // The template's next token from the scan position, which moves past it.
+  const TemplateToken& NextToken();
+  void RestartScan() {
+    position_ = 0;
+    token_index_ = 0;
+  }
   void PrintNumber(const DecimalDigits& digits, char exponent_letter,
                    ItemEnd end);
   void Finish(ItemEnd end);
@@ -65,6 +71,19 @@ class TemplatePrinter {
   const Arithmetic& arithmetic_;
   TextVariable picture_;
   size_t position_ = 0;  // template bytes consumed by the scan
+  size_t token_index_ = 0;  // tokens consumed by the scan
+  // The first tokens of the template, as the scan met them. Each value of a
+  // statement, and each statement of a loop, scans the same template again;
+  // a BeginTemplate with other bytes forgets them. Tokens past the last one
+  // kept are scanned afresh each time.
+  struct ScannedToken {
+    TemplateToken token;
+    size_t next_position;
+  };
+  static constexpr size_t kScannedTokenCount = 8;
+  ScannedToken scanned_[kScannedTokenCount];
+  size_t scanned_count_ = 0;
+  TemplateToken token_;  // the last token scanned afresh
   bool field_pending_ = false;
   TemplateField field_;
 };

@@ -438,6 +438,32 @@ TEST_F(TemplatesTest, EachStatementStartsAfresh) {
   EXPECT_EQ(Output(), "a1 bc2 \r\n");
 }
 
+TEST_F(TemplatesTest, EachStatementScansItsOwnTemplate) {
+  // The same template again, then another of the same length, then the
+  // first: each line follows the template of its own statement.
+  EXPECT_EQ(Line("a=## b", 1.0f), "a= 1 b");
+  EXPECT_EQ(Line("a=## b", 2.0f), "a= 2 b");
+  EXPECT_EQ(Line("b=#.#c", 3.0f), "b=3.0c");
+  EXPECT_EQ(Line("a=## b", 4.0f), "a= 4 b");
+  // A template of many tokens, its fields reused over two rounds.
+  templates_.BeginTemplate(TextConstant("<#|#_!#|!#|##.#|&#>"));
+  for (int round = 0; round < 2; ++round) {
+    templates_.PrintTemplatedItem(int16_t{1}, ItemEnd::kKeepPosition);
+    templates_.PrintTemplatedItem(int16_t{2}, ItemEnd::kKeepPosition);
+    templates_.PrintTemplatedItem(int16_t{3}, ItemEnd::kKeepPosition);
+    templates_.PrintTemplatedItem(TextConstant("xy"), ItemEnd::kKeepPosition);
+    templates_.PrintTemplatedItem(int16_t{4}, ItemEnd::kKeepPosition);
+    templates_.PrintTemplatedItem(1.25f, ItemEnd::kKeepPosition);
+    templates_.PrintTemplatedItem(TextConstant("z"), ItemEnd::kKeepPosition);
+    templates_.PrintTemplatedItem(int16_t{5}, round == 1 ? ItemEnd::kEndLine
+                                                         : ItemEnd::kKeepPosition);
+  }
+  EXPECT_EQ(Output(), "<1|2!3|x4| 1.3|z5><1|2!3|x4| 1.3|z5>\r\n");
+  EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", int16_t{5}), 0);
+  EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", std::string("t")),
+            error::kTypeMismatch);
+}
+
 TEST_F(TemplatesTest, BeginTemplatePrintsNothingAndSetsTheFlag) {
   templates_.BeginTemplate(TextConstant("label: #"));
   EXPECT_EQ(Output(), "");

@@ -8,8 +8,10 @@
 #ifndef VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
 #define VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
 
+#include <algorithm>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,12 @@ class FakePlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console; }
   bool StandardOutputIsConsole() const override { return output_is_console; }
   StandardInputRead ReadStandardInput() override;
+  // All of the input not yet taken is at hand.
+  std::span<const uint8_t> StandardInputAtHand() override {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(input.data()), input.size())
+        .subspan(std::min(input_position_, input.size()));
+  }
+  void TakeStandardInput(size_t count) override { input_position_ += count; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override {}
 

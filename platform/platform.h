@@ -86,6 +86,13 @@ class Platform {
   // Next byte of standard input. Flushes standard output and shows the
   // screen before any read that may block.
   virtual StandardInputRead ReadStandardInput() = 0;
+  // The bytes ReadStandardInput would give next without reading: those
+  // already read ahead. Empty when the next byte needs a read (or there is
+  // none). TakeStandardInput(n) passes over the first n of them, as n calls
+  // of ReadStandardInput would. A reader of many bytes takes them so without
+  // a call per byte.
+  virtual std::span<const uint8_t> StandardInputAtHand() { return {}; }
+  virtual void TakeStandardInput(size_t count) { (void)count; }
   // Buffered; failed or short writes are ignored.
   virtual void WriteStandardOutput(std::span<const uint8_t> bytes) = 0;
   virtual void FlushStandardOutput() = 0;

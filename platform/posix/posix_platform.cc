@@ -222,6 +222,10 @@ class PosixPlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
   StandardInputRead ReadStandardInput() override;
+  std::span<const uint8_t> StandardInputAtHand() override {
+    return {in_ + in_position_, in_length_ - in_position_};
+  }
+  void TakeStandardInput(size_t count) override { in_position_ += count; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override;
 
