@@ -67,12 +67,12 @@ Extended QuietNaN(const Unpacked& nan, Extended original) {
 // two NaNs the one with the larger significand.
 Extended PropagateNaN(const Unpacked& ua, Extended a, const Unpacked& ub, Extended b) {
   if (ua.kind == Kind::kNaN && ub.kind == Kind::kNaN) {
-    const Extended qa = QuietNaN(ua, a);
-    const Extended qb = QuietNaN(ub, b);
-    if (qa.significand != qb.significand) {
-      return qa.significand > qb.significand ? qa : qb;
+    const Extended quiet_a = QuietNaN(ua, a);
+    const Extended quiet_b = QuietNaN(ub, b);
+    if (quiet_a.significand != quiet_b.significand) {
+      return quiet_a.significand > quiet_b.significand ? quiet_a : quiet_b;
     }
-    return (qa.sign_exponent & 0x8000) == 0 ? qa : qb;
+    return (quiet_a.sign_exponent & 0x8000) == 0 ? quiet_a : quiet_b;
   }
   return ua.kind == Kind::kNaN ? QuietNaN(ua, a) : QuietNaN(ub, b);
 }
