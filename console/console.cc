@@ -281,6 +281,12 @@ void Console::PutGlyph(uint8_t c) {
 
 void Console::ScreenNewLine() {
   column_ = 1;
+  LineFeed();
+}
+
+// The next row; on the window's bottom row (or below it) the window scrolls
+// and the row stays.
+void Console::LineFeed() {
   if (row_ >= WindowBottom()) {
     row_ = WindowBottom();
     screen_.ScrollUp(WindowTop(), WindowBottom(), kTextAttribute);
@@ -305,13 +311,7 @@ void Console::WriteDirect(uint8_t c) {
       column_ = 1;
       break;
     case 10:
-      if (row_ >= WindowBottom()) {
-        row_ = WindowBottom();
-        screen_.ScrollUp(WindowTop(), WindowBottom(), kTextAttribute);
-        screen_used_ = true;
-      } else {
-        ++row_;
-      }
+      LineFeed();
       break;
     default:
       PutGlyph(c);

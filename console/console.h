@@ -93,6 +93,7 @@ class Console {
   void FitRule(size_t length);
   void ItemEnding(ItemEnd end);
   void ScreenPutChar(uint8_t c);
+  void LineFeed();
   void OutputPutChar(uint8_t c);
   void PrintNumberText(const char* text, size_t length, ItemEnd end);
 
