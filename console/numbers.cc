@@ -95,7 +95,7 @@ const HardwareFactors hardware_factors;
 
 // The value stays in a register of the unit from the load of M to the
 // rounding to a Double. M < 10^18 < 2^63 loads exactly as a signed integer.
-double ScaleOnHardware(uint64_t mantissa, int32_t decimal_exponent) {
+[[gnu::always_inline]] inline double ScaleOnHardware(uint64_t mantissa, int32_t decimal_exponent) {
   const bool negative = decimal_exponent < 0;
   const unsigned magnitude = static_cast<unsigned>(negative ? -decimal_exponent : decimal_exponent);
   const long double(&factor)[3][8] = hardware_factors.factor[negative];
@@ -201,7 +201,7 @@ double ScaleInSoftware(uint64_t mantissa, int32_t decimal_exponent) {
 
 // M x 10^decimal_exponent in the extended format, rounded to a Double;
 // infinity when the magnitude is at least the largest Double.
-double ScaleMantissa(ArithmeticPath path, uint64_t mantissa, int32_t decimal_exponent) {
+[[gnu::always_inline]] inline double ScaleMantissa(ArithmeticPath path, uint64_t mantissa, int32_t decimal_exponent) {
 #if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
   if (path == ArithmeticPath::kHardware) return ScaleOnHardware(mantissa, decimal_exponent);
 #else
@@ -210,12 +210,22 @@ double ScaleMantissa(ArithmeticPath path, uint64_t mantissa, int32_t decimal_exp
   return ScaleInSoftware(mantissa, decimal_exponent);
 }
 
+// M x 10^exponent, the exponent clamped, into the report's Value and
+// OverflowFlag, the sign applied last.
+[[gnu::always_inline]] inline void ScaleInto(ScanReport& report, ArithmeticPath path, uint64_t mantissa, int32_t exponent,
+               bool negative) {
+  const int32_t decimal_exponent =
+      std::clamp(exponent, kLowestDecimalExponent, kHighestDecimalExponent);
+  const double magnitude = ScaleMantissa(path, mantissa, decimal_exponent);
+  report.OverflowFlag = std::isinf(magnitude);
+  report.Value = negative ? -magnitude : magnitude;
+}
+
 // The scan walks the text with a pointer and tests a character for a digit
 // before it tests it for a blank: digits are what a number is made of, and a
 // blank costs the extra test only where it stands. Blanks are passed over
 // wherever they stand, as before every character of the number.
-[[gnu::always_inline]] inline ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text,
-                                                   size_t length) {
+ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) {
   ScanReport report;
   const uint8_t* p = text;
   const uint8_t* const end = text + length;
@@ -323,13 +333,86 @@ double ScaleMantissa(ArithmeticPath path, uint64_t mantissa, int32_t decimal_exp
 
   // M with 18 digits, so that M x 10^decimal_exponent is the number.
   mantissa *= kTenTo[kSignificantDigits - digits_kept];
-  const int32_t decimal_exponent =
-      std::clamp(exponent + integer_digits - kSignificantDigits - fraction_zeros,
-                 kLowestDecimalExponent, kHighestDecimalExponent);
-  const double magnitude = ScaleMantissa(path, mantissa, decimal_exponent);
-  report.OverflowFlag = std::isinf(magnitude);
-  report.Value = negative ? -magnitude : magnitude;
+  ScaleInto(report, path, mantissa,
+            exponent + integer_digits - kSignificantDigits - fraction_zeros, negative);
   return report;
+}
+
+// The decimal scan for the common reply: no blank inside or right after the
+// number, at most 18 significant digits, and a zero byte after it within the
+// characters the scan may examine. It takes the steps of ScanDecimal on the
+// characters as they stand, without the tests for the end (the zero byte is
+// no part of a number) and for blanks (it stops at one). Where no blank is
+// met, ScanDecimal meets the same characters and takes the same steps, so
+// the report is the same; where this scan stops at a blank the number may go
+// on after it, and false sends the caller to ScanDecimal, as it does when
+// there are more than 18 significant digits to truncate.
+// REQUIRES: a zero byte ends text within kMaxNumberLength characters.
+//
+// Leading zeros, before the point and (with no significant digit before it)
+// after it, are passed over first, so that the counts of ScanDecimal come
+// from where the runs of digits start and end, not from a count per digit.
+[[gnu::always_inline]] inline bool ScanPlainDecimal(ArithmeticPath path, const uint8_t* text,
+                                                    ScanReport& report) {
+  const uint8_t* p = text;
+  const bool negative = *p == '-';
+  p += *p == '+' || *p == '-';
+  const uint8_t* const digits_start = p;
+  while (*p == '0') ++p;
+  const uint8_t* const integer_start = p;
+  uint64_t mantissa = 0;  // wraps round past 19 digits, which the count refuses
+  unsigned digit;
+  while ((digit = *p - unsigned{'0'}) <= 9) {
+    mantissa = mantissa * 10 + digit;
+    ++p;
+  }
+  const uint8_t* const integer_end = p;
+  const int32_t integer_digits = static_cast<int32_t>(integer_end - integer_start);
+  int32_t fraction_zeros = 0;
+  int32_t fraction_digits = 0;  // significant ones
+  uint8_t c = *p;
+  const bool point = c == '.';
+  if (point) {
+    const uint8_t* const fraction_start = ++p;
+    if (integer_digits == 0) {
+      while (*p == '0') ++p;
+    }
+    fraction_zeros = static_cast<int32_t>(p - fraction_start);
+    const uint8_t* const significant_start = p;
+    while ((digit = *p - unsigned{'0'}) <= 9) {
+      mantissa = mantissa * 10 + digit;
+      ++p;
+    }
+    fraction_digits = static_cast<int32_t>(p - significant_start);
+    c = *p;
+    // A second point with no digit before it belongs to the number.
+    if (c == '.' && p == fraction_start && integer_end == digits_start) c = *++p;
+  }
+  int32_t exponent = 0;
+  const bool letter = IsExponentLetter(c);
+  if (letter) {
+    c = *++p;
+    const bool exponent_negative = c == '-';
+    if (c == '+' || c == '-') c = *++p;
+    while ((digit = c - unsigned{'0'}) <= 9) {
+      exponent = std::min(exponent * 10 + static_cast<int32_t>(digit), kExponentSaturation);
+      c = *++p;
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  const int32_t digits_kept = integer_digits + fraction_digits;
+  if (IsNumberBlank(c) || digits_kept > kSignificantDigits) [[unlikely]] return false;
+
+  report.StopPosition = static_cast<size_t>(p - text);
+  const uint64_t integer_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  report.IsInteger = !point && !letter && integer_end != digits_start && mantissa <= integer_limit;
+  if (report.IsInteger) {
+    report.IntegerValue = static_cast<int32_t>(negative ? 0 - mantissa : mantissa);
+  }
+  if (digits_kept == 0) return true;  // no significant digit: +0
+  ScaleInto(report, path, mantissa * kTenTo[kSignificantDigits - digits_kept],
+            exponent + integer_digits - kSignificantDigits - fraction_zeros, negative);
+  return true;
 }
 
 ScanReport ScanRadix(const uint8_t* text, size_t length, unsigned radix) {
@@ -428,10 +511,14 @@ NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
   }
   const ArithmeticPath path = arithmetic.Path();
   const size_t scan_length = std::min(length - at, kMaxNumberLength);
-  const ScanReport report =
-      radix == Radix::kDecimal
-          ? ScanDecimal(path, line + at, scan_length)
-          : ScanRadix(line + at, scan_length, radix == Radix::kHexadecimal ? 16 : 8);
+  ScanReport report;
+  if (radix != Radix::kDecimal) {
+    report = ScanRadix(line + at, scan_length, radix == Radix::kHexadecimal ? 16 : 8);
+  } else if (length - at > kMaxNumberLength || !ScanPlainDecimal(path, line + at, report)) {
+    // The zero byte after the line is beyond the scan's reach, or the
+    // number has blanks in it or after it.
+    report = ScanDecimal(path, line + at, scan_length);
+  }
   at += report.StopPosition;
   const uint8_t suffix = at < length ? line[at] : 0;
 

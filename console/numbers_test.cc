@@ -487,6 +487,43 @@ std::string RandomScanText(std::mt19937_64& random) {
   return text;
 }
 
+// What ConvertItem gives for a Double or Int32 item whose decimal number
+// scans as `model`: the suffix rules, then the overflow test, then the
+// blanks after the item.
+Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& text) {
+  Outcome outcome;
+  size_t at = model.StopPosition;
+  const char suffix = at < text.size() ? text[at] : 0;
+  bool mismatch = false;
+  if (suffix == '!' || suffix == '#' || suffix == '%' || suffix == '&') ++at;
+  if (suffix == '%') {
+    mismatch = !model.IsInteger || model.IntegerValue < -32768 || model.IntegerValue > 32767;
+  } else if (suffix == '&') {
+    mismatch = !model.IsInteger;
+  }
+  if (mismatch || model.OverflowFlag) {
+    outcome.raised = true;
+    outcome.code = mismatch ? error::kTypeMismatch : error::kOverflow;
+    return outcome;
+  }
+  if (type == ItemType::kDouble) {
+    outcome.value.dbl = model.Value;
+  } else if (model.IsInteger) {
+    outcome.value.int32 = model.IntegerValue;
+  } else {
+    const double rounded = std::nearbyint(model.Value);  // ties to even
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+      outcome.raised = true;
+      outcome.code = error::kOverflow;
+      return outcome;
+    }
+    outcome.value.int32 = static_cast<int32_t>(rounded);
+  }
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+  outcome.position = at;
+  return outcome;
+}
+
 TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
   std::mt19937_64 random(99);
   int differences = 0;
@@ -506,6 +543,39 @@ TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
                       << ": model " << model.Value << " stop " << model.StopPosition << " integer "
                       << model.IsInteger << ", scan " << scan.Value << " stop " << scan.StopPosition
                       << " integer " << scan.IsInteger;
+      }
+      // ConvertItem takes its own way through the common replies; the
+      // item must come out as the model's scan makes it. A leading
+      // ampersand would make it a radix form.
+      const size_t first = text.find_first_not_of(" \t\n");
+      if (first != std::string::npos && text[first] == '&') continue;
+      const ScanReport item_model = ModelDecimalScan(path, text.substr(std::min(first, text.size())));
+      for (ItemType type : {ItemType::kDouble, ItemType::kInt32}) {
+        Outcome expected = ModelConvert(item_model, type, text.substr(std::min(first, text.size())));
+        if (!expected.raised) expected.position += std::min(first, text.size());
+        const Outcome actual = Convert(path, type, text);
+        const bool same_item =
+            expected.raised == actual.raised &&
+            (expected.raised ? expected.code == actual.code
+                             : expected.position == actual.position &&
+                                   (type == ItemType::kDouble
+                                        ? std::bit_cast<uint64_t>(expected.value.dbl) ==
+                                              std::bit_cast<uint64_t>(actual.value.dbl)
+                                        : expected.value.int32 == actual.value.int32));
+        if (!same_item) {
+          ++differences;
+          ADD_FAILURE() << "item '" << text << "' as "
+                        << (type == ItemType::kDouble ? "Double" : "Int32") << ": expected "
+                        << (expected.raised ? "error " + std::to_string(expected.code)
+                                            : std::to_string(expected.value.dbl) + "/" +
+                                                  std::to_string(expected.value.int32) + " at " +
+                                                  std::to_string(expected.position))
+                        << ", got "
+                        << (actual.raised ? "error " + std::to_string(actual.code)
+                                          : std::to_string(actual.value.dbl) + "/" +
+                                                std::to_string(actual.value.int32) + " at " +
+                                                std::to_string(actual.position));
+        }
       }
     }
   }
