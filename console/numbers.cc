@@ -476,6 +476,12 @@ int64_t RoundedIntegerInRange(const ScanReport& report, double value, int64_t lo
   return integer;
 }
 
+// Raises `code` with the scan position left at `at`.
+[[noreturn]] void RaiseAt(size_t& position, size_t at, RuntimeErrorCode code) {
+  position = at;
+  RaiseError(code);
+}
+
 }  // namespace
 
 ScanReport ScanNumber(const Arithmetic& arithmetic, const uint8_t* text, size_t length,
@@ -492,15 +498,16 @@ ScanReport ScanNumber(const Arithmetic& arithmetic, const uint8_t* text, size_t 
   return ScanDecimal(arithmetic.Path(), text, length);
 }
 
-NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
-                                const uint8_t* line, size_t length, size_t& position) {
+namespace {
+
+// Every numeric item the way the steps of ConvertItem go; ConvertNumericItem
+// takes the common Single reply its own way first.
+[[gnu::noinline]] NumericValue ConvertAnyNumericItem(const Arithmetic& arithmetic, ItemType type,
+                                                     const uint8_t* line, size_t length,
+                                                     size_t& position) {
   // The position is kept in a register and stored once; an error leaves it
   // where the scan had got to, as the caller may look at it.
   size_t at = position;
-  auto raise = [&position, &at](RuntimeErrorCode code) {
-    position = at;
-    RaiseError(code);
-  };
   while (at < length && IsItemBlank(line[at])) ++at;
   Radix radix = Radix::kDecimal;
   if (at < length && line[at] == '&') {
@@ -525,7 +532,7 @@ NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
   double value = report.Value;
   int32_t integer = report.IntegerValue;
   if (radix != Radix::kDecimal) {
-    if (report.PatternOverflow) raise(error::kOverflow);
+    if (report.PatternOverflow) RaiseAt(position, at, error::kOverflow);
     const uint32_t bits = static_cast<uint32_t>(report.IntegerValue);
     if ((bits >> 16) == 0 && suffix != '&') {
       integer = static_cast<int16_t>(bits);
@@ -541,12 +548,12 @@ NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
     case '%':
       ++at;
       if (!report.IsInteger || integer < -32768 || integer > 32767) {
-        raise(error::kTypeMismatch);
+        RaiseAt(position, at, error::kTypeMismatch);
       }
       break;
     case '&':
       ++at;
-      if (!report.IsInteger) raise(error::kTypeMismatch);
+      if (!report.IsInteger) RaiseAt(position, at, error::kTypeMismatch);
       break;
     default:
       break;
@@ -559,12 +566,12 @@ NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
       // With OverflowFlag the value is an infinity, and so is its Single:
       // the one test of the Single covers both overflows.
       const float single = ExtendedDoubleToSingle(path, value);
-      if (std::isinf(single)) [[unlikely]] raise(error::kOverflow);
+      if (std::isinf(single)) [[unlikely]] RaiseAt(position, at, error::kOverflow);
       result.single = single;
       break;
     }
     case ItemType::kDouble:
-      if (report.OverflowFlag) raise(error::kOverflow);
+      if (report.OverflowFlag) RaiseAt(position, at, error::kOverflow);
       result.dbl = value;
       break;
     case ItemType::kInt16:
@@ -589,6 +596,36 @@ NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
   while (at < length && IsItemBlank(line[at])) ++at;
   position = at;
   return result;
+}
+
+}  // namespace
+
+NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
+                                const uint8_t* line, size_t length, size_t& position) {
+  // The common reply for a Single: a decimal number without blanks in it,
+  // with no suffix, that fits in a Single. The steps are those of
+  // ConvertAnyNumericItem for such a reply: no blank to skip before it, no
+  // radix prefix, ScanPlainDecimal, no suffix to test, the Single stored.
+  // Anything else, the errors included, goes the general way from the start.
+  const size_t at = position;
+  if (type == ItemType::kSingle && at < length && length - at <= kMaxNumberLength) {
+    const uint8_t first = line[at];
+    ScanReport report;
+    if (!IsItemBlank(first) && first != '&' && ScanPlainDecimal(arithmetic.Path(), line + at, report)) {
+      const size_t end = at + report.StopPosition;
+      const uint8_t next = line[end];  // the zero byte at the end of the line at most
+      const float single = ExtendedDoubleToSingle(arithmetic.Path(), report.Value);
+      if (next != '!' && next != '#' && next != '%' && next != '&' && !std::isinf(single)) {
+        // ScanPlainDecimal stopped at no blank: there are none to skip.
+        position = end;
+        NumericValue result;
+        result.type = ItemType::kSingle;
+        result.single = single;
+        return result;
+      }
+    }
+  }
+  return ConvertAnyNumericItem(arithmetic, type, line, length, position);
 }
 
 }  // namespace varnhold

@@ -506,7 +506,16 @@ Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& 
     outcome.code = mismatch ? error::kTypeMismatch : error::kOverflow;
     return outcome;
   }
-  if (type == ItemType::kDouble) {
+  if (type == ItemType::kSingle) {
+    // The Double rounded once more, to nearest, ties to even.
+    const float single = static_cast<float>(model.Value);
+    if (std::isinf(single)) {
+      outcome.raised = true;
+      outcome.code = error::kOverflow;
+      return outcome;
+    }
+    outcome.value.single = single;
+  } else if (type == ItemType::kDouble) {
     outcome.value.dbl = model.Value;
   } else if (model.IsInteger) {
     outcome.value.int32 = model.IntegerValue;
@@ -550,7 +559,7 @@ TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
       const size_t first = text.find_first_not_of(" \t\n");
       if (first != std::string::npos && text[first] == '&') continue;
       const ScanReport item_model = ModelDecimalScan(path, text.substr(std::min(first, text.size())));
-      for (ItemType type : {ItemType::kDouble, ItemType::kInt32}) {
+      for (ItemType type : {ItemType::kSingle, ItemType::kDouble, ItemType::kInt32}) {
         Outcome expected = ModelConvert(item_model, type, text.substr(std::min(first, text.size())));
         if (!expected.raised) expected.position += std::min(first, text.size());
         const Outcome actual = Convert(path, type, text);
@@ -558,23 +567,24 @@ TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
             expected.raised == actual.raised &&
             (expected.raised ? expected.code == actual.code
                              : expected.position == actual.position &&
-                                   (type == ItemType::kDouble
+                                   (type == ItemType::kSingle
+                                        ? std::bit_cast<uint32_t>(expected.value.single) ==
+                                              std::bit_cast<uint32_t>(actual.value.single)
+                                    : type == ItemType::kDouble
                                         ? std::bit_cast<uint64_t>(expected.value.dbl) ==
                                               std::bit_cast<uint64_t>(actual.value.dbl)
                                         : expected.value.int32 == actual.value.int32));
         if (!same_item) {
           ++differences;
-          ADD_FAILURE() << "item '" << text << "' as "
-                        << (type == ItemType::kDouble ? "Double" : "Int32") << ": expected "
-                        << (expected.raised ? "error " + std::to_string(expected.code)
-                                            : std::to_string(expected.value.dbl) + "/" +
-                                                  std::to_string(expected.value.int32) + " at " +
-                                                  std::to_string(expected.position))
-                        << ", got "
-                        << (actual.raised ? "error " + std::to_string(actual.code)
-                                          : std::to_string(actual.value.dbl) + "/" +
-                                                std::to_string(actual.value.int32) + " at " +
-                                                std::to_string(actual.position));
+          auto describe = [type](const Outcome& o) {
+            if (o.raised) return "error " + std::to_string(o.code);
+            const std::string value = type == ItemType::kSingle   ? std::to_string(o.value.single)
+                                      : type == ItemType::kDouble ? std::to_string(o.value.dbl)
+                                                                  : std::to_string(o.value.int32);
+            return value + " at " + std::to_string(o.position);
+          };
+          ADD_FAILURE() << "item '" << text << "' of type " << static_cast<int>(type)
+                        << ": expected " << describe(expected) << ", got " << describe(actual);
         }
       }
     }
