@@ -356,7 +356,9 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
                                                     ScanReport& report) {
   const uint8_t* p = text;
   const bool negative = *p == '-';
-  p += *p == '+' || *p == '-';
+  // A branch rather than an addition: the loads that follow need not wait
+  // for this one.
+  if (*p == '+' || negative) [[unlikely]] ++p;
   const uint8_t* const digits_start = p;
   while (*p == '0') ++p;
   const uint8_t* const integer_start = p;
@@ -598,32 +600,44 @@ namespace {
   return result;
 }
 
+// The common reply for a Single: a decimal number without blanks in it,
+// with no suffix, that fits in a Single. The steps are those of
+// ConvertAnyNumericItem for such a reply: no blank to skip before it, no
+// radix prefix, ScanPlainDecimal, no suffix to test, the Single stored, no
+// blank to skip after it (ScanPlainDecimal stopped at none). False, with
+// `position` untouched, for anything else, the errors included. Written for
+// one path at a time, so that the path is tested once per reply.
+template <ArithmeticPath kPath>
+[[gnu::always_inline]] inline bool ConvertPlainSingle(const uint8_t* line, size_t length,
+                                                      size_t& position, float& single) {
+  // A blank before the number ends ScanPlainDecimal at once, and a radix
+  // prefix reads as no number followed by an ampersand, which the test of
+  // the suffix refuses: neither needs a test of its own. At the end of the
+  // line the scan meets the zero byte and gives 0, as the general way does.
+  const size_t at = position;
+  if (length - at > kMaxNumberLength) return false;
+  ScanReport report;
+  if (!ScanPlainDecimal(kPath, line + at, report)) return false;
+  const size_t end = at + report.StopPosition;
+  const uint8_t next = line[end];  // the zero byte at the end of the line at most
+  single = ExtendedDoubleToSingle(kPath, report.Value);
+  if (next == '!' || next == '#' || next == '%' || next == '&' || std::isinf(single)) return false;
+  position = end;
+  return true;
+}
+
 }  // namespace
 
 NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
                                 const uint8_t* line, size_t length, size_t& position) {
-  // The common reply for a Single: a decimal number without blanks in it,
-  // with no suffix, that fits in a Single. The steps are those of
-  // ConvertAnyNumericItem for such a reply: no blank to skip before it, no
-  // radix prefix, ScanPlainDecimal, no suffix to test, the Single stored.
-  // Anything else, the errors included, goes the general way from the start.
-  const size_t at = position;
-  if (type == ItemType::kSingle && at < length && length - at <= kMaxNumberLength) {
-    const uint8_t first = line[at];
-    ScanReport report;
-    if (!IsItemBlank(first) && first != '&' && ScanPlainDecimal(arithmetic.Path(), line + at, report)) {
-      const size_t end = at + report.StopPosition;
-      const uint8_t next = line[end];  // the zero byte at the end of the line at most
-      const float single = ExtendedDoubleToSingle(arithmetic.Path(), report.Value);
-      if (next != '!' && next != '#' && next != '%' && next != '&' && !std::isinf(single)) {
-        // ScanPlainDecimal stopped at no blank: there are none to skip.
-        position = end;
-        NumericValue result;
-        result.type = ItemType::kSingle;
-        result.single = single;
-        return result;
-      }
-    }
+  if (type == ItemType::kSingle) {
+    NumericValue result;
+    result.type = ItemType::kSingle;
+    const bool done =
+        arithmetic.Path() == ArithmeticPath::kHardware
+            ? ConvertPlainSingle<ArithmeticPath::kHardware>(line, length, position, result.single)
+            : ConvertPlainSingle<ArithmeticPath::kSoftware>(line, length, position, result.single);
+    if (done) return result;
   }
   return ConvertAnyNumericItem(arithmetic, type, line, length, position);
 }
