@@ -338,6 +338,23 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
   return report;
 }
 
+// Takes the run of digits at p into `mantissa`, two at a time, and returns
+// the end of the run. A digit is never the zero byte that ends the text, so
+// the character after a digit may always be read.
+[[gnu::always_inline]] inline const uint8_t* AccumulateDigits(const uint8_t* p, uint64_t& mantissa) {
+  for (;;) {
+    const unsigned first = p[0] - unsigned{'0'};
+    if (first > 9) return p;
+    const unsigned second = p[1] - unsigned{'0'};
+    if (second > 9) {
+      mantissa = mantissa * 10 + first;
+      return p + 1;
+    }
+    mantissa = mantissa * 100 + (first * 10 + second);
+    p += 2;
+  }
+}
+
 // The decimal scan for the common reply: no blank inside or right after the
 // number, at most 18 significant digits, and a zero byte after it within the
 // characters the scan may examine. It takes the steps of ScanDecimal on the
@@ -364,10 +381,7 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
   const uint8_t* const integer_start = p;
   uint64_t mantissa = 0;  // wraps round past 19 digits, which the count refuses
   unsigned digit;
-  while ((digit = *p - unsigned{'0'}) <= 9) {
-    mantissa = mantissa * 10 + digit;
-    ++p;
-  }
+  p = AccumulateDigits(p, mantissa);
   const uint8_t* const integer_end = p;
   const int32_t integer_digits = static_cast<int32_t>(integer_end - integer_start);
   int32_t fraction_zeros = 0;
@@ -381,10 +395,7 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
     }
     fraction_zeros = static_cast<int32_t>(p - fraction_start);
     const uint8_t* const significant_start = p;
-    while ((digit = *p - unsigned{'0'}) <= 9) {
-      mantissa = mantissa * 10 + digit;
-      ++p;
-    }
+    p = AccumulateDigits(p, mantissa);
     fraction_digits = static_cast<int32_t>(p - significant_start);
     c = *p;
     // A second point with no digit before it belongs to the number.
