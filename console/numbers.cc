@@ -199,6 +199,40 @@ double ScaleInSoftware(uint64_t mantissa, int32_t decimal_exponent) {
   return std::bit_cast<double>(bits);
 }
 
+// A Double rounded to a Single on integers, as software_extended::ToSingle
+// rounds it once widened: 24 of the 53 bits, to nearest, ties to even, for
+// the Doubles whose Single is normal or overflows; the general rounding for
+// the rest (zeros, subnormal results, infinities).
+float SingleInSoftware(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint32_t sign = static_cast<uint32_t>(bits >> 63) << 31;
+  const int32_t exponent = static_cast<int32_t>((bits >> 52) & 0x7FF) - 1023;
+  if (exponent < -126 || exponent > 127) {
+    return software_extended::ToSingle(software_extended::FromDouble(value));
+  }
+  const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  uint64_t kept = significand >> 29;
+  const uint64_t rest = significand & ((uint64_t{1} << 29) - 1);
+  constexpr uint64_t kHalf = uint64_t{1} << 28;
+  if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
+  int32_t rounded_exponent = exponent;
+  if (kept == uint64_t{1} << 24) {
+    kept >>= 1;
+    ++rounded_exponent;
+  }
+  if (rounded_exponent > 127) return std::bit_cast<float>(sign | 0x7F800000u);
+  return std::bit_cast<float>(sign | (static_cast<uint32_t>(rounded_exponent + 127) << 23) |
+                              (static_cast<uint32_t>(kept) & 0x7FFFFFu));
+}
+
+// The Double of the scan stored as a Single on `path`.
+[[gnu::always_inline]] inline float StoreDoubleAsSingle(ArithmeticPath path, double value) {
+  if (kHasHardwareExtended && path == ArithmeticPath::kHardware) {
+    return ExtendedDoubleToSingle(path, value);
+  }
+  return SingleInSoftware(value);
+}
+
 // M x 10^decimal_exponent in the extended format, rounded to a Double;
 // infinity when the magnitude is at least the largest Double.
 [[gnu::always_inline]] inline double ScaleMantissa(ArithmeticPath path, uint64_t mantissa, int32_t decimal_exponent) {
@@ -578,7 +612,7 @@ namespace {
     case ItemType::kSingle: {
       // With OverflowFlag the value is an infinity, and so is its Single:
       // the one test of the Single covers both overflows.
-      const float single = ExtendedDoubleToSingle(path, value);
+      const float single = StoreDoubleAsSingle(path, value);
       if (std::isinf(single)) [[unlikely]] RaiseAt(position, at, error::kOverflow);
       result.single = single;
       break;
@@ -631,7 +665,7 @@ template <ArithmeticPath kPath>
   if (!ScanPlainDecimal(kPath, line + at, report)) return false;
   const size_t end = at + report.StopPosition;
   const uint8_t next = line[end];  // the zero byte at the end of the line at most
-  single = ExtendedDoubleToSingle(kPath, report.Value);
+  single = StoreDoubleAsSingle(kPath, report.Value);
   if (next == '!' || next == '#' || next == '%' || next == '&' || std::isinf(single)) return false;
   position = end;
   return true;
