@@ -102,7 +102,7 @@ const HardwareFactors hardware_factors;
   long double value = static_cast<long double>(static_cast<int64_t>(mantissa));
   value *= factor[0][magnitude & 7];
   value *= factor[1][(magnitude >> 3) & 7];
-  if (magnitude >> 6) value *= factor[2][magnitude >> 6];
+  if (magnitude >> 6) value *= factor[2][magnitude >> 6];  // beyond 10^63 only
   double result = static_cast<double>(value);
   // Rounding is monotonic, so a value at least the largest Double rounds to
   // it or to infinity, and a result below the largest Double came from a
@@ -171,7 +171,9 @@ double ScaleInSoftware(uint64_t mantissa, int32_t decimal_exponent) {
   SoftwareValue value{mantissa << shift, 63 - shift};
   for (int place = 0; place < 3 && magnitude != 0; ++place, magnitude >>= 3) {
     const unsigned digit = magnitude & 7;
-    if (digit != 0) value = MultiplyInSoftware(value, software_factors.factor[negative][place][digit]);
+    if (digit != 0) {
+      value = MultiplyInSoftware(value, software_factors.factor[negative][place][digit]);
+    }
   }
   // At least the largest Double, (2^53 - 1) x 2^971: compared as exponent,
   // then significand.
@@ -195,7 +197,8 @@ double ScaleInSoftware(uint64_t mantissa, int32_t decimal_exponent) {
     kept >>= 1;
     ++exponent;
   }
-  const uint64_t bits = (static_cast<uint64_t>(exponent + 1023) << 52) | (kept & ((uint64_t{1} << 52) - 1));
+  const uint64_t bits =
+      (static_cast<uint64_t>(exponent + 1023) << 52) | (kept & ((uint64_t{1} << 52) - 1));
   return std::bit_cast<double>(bits);
 }
 
@@ -235,7 +238,8 @@ float SingleInSoftware(double value) {
 
 // M x 10^decimal_exponent in the extended format, rounded to a Double;
 // infinity when the magnitude is at least the largest Double.
-[[gnu::always_inline]] inline double ScaleMantissa(ArithmeticPath path, uint64_t mantissa, int32_t decimal_exponent) {
+[[gnu::always_inline]] inline double ScaleMantissa(ArithmeticPath path, uint64_t mantissa,
+                                                   int32_t decimal_exponent) {
 #if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
   if (path == ArithmeticPath::kHardware) return ScaleOnHardware(mantissa, decimal_exponent);
 #else
@@ -246,8 +250,8 @@ float SingleInSoftware(double value) {
 
 // M x 10^exponent, the exponent clamped, into the report's Value and
 // OverflowFlag, the sign applied last.
-[[gnu::always_inline]] inline void ScaleInto(ScanReport& report, ArithmeticPath path, uint64_t mantissa, int32_t exponent,
-               bool negative) {
+[[gnu::always_inline]] inline void ScaleInto(ScanReport& report, ArithmeticPath path,
+                                             uint64_t mantissa, int32_t exponent, bool negative) {
   const int32_t decimal_exponent =
       std::clamp(exponent, kLowestDecimalExponent, kHighestDecimalExponent);
   const double magnitude = ScaleMantissa(path, mantissa, decimal_exponent);
@@ -375,7 +379,8 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
 // Takes the run of digits at p into `mantissa`, two at a time, and returns
 // the end of the run. A digit is never the zero byte that ends the text, so
 // the character after a digit may always be read.
-[[gnu::always_inline]] inline const uint8_t* AccumulateDigits(const uint8_t* p, uint64_t& mantissa) {
+[[gnu::always_inline]] inline const uint8_t* AccumulateDigits(const uint8_t* p,
+                                                              uint64_t& mantissa) {
   for (;;) {
     const unsigned first = p[0] - unsigned{'0'};
     if (first > 9) return p;

@@ -483,7 +483,9 @@ std::string RandomScanText(std::mt19937_64& random) {
     const std::string piece = kPieces[random() % std::size(kPieces)];
     text.insert(random() % (text.size() + 1), piece);
   }
-  if (random() % 8 == 0) text.insert(random() % (text.size() + 1), std::string(random() % 300, '0'));
+  if (random() % 8 == 0) {
+    text.insert(random() % (text.size() + 1), std::string(random() % 300, '0'));
+  }
   return text;
 }
 
@@ -548,7 +550,8 @@ TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
           (!model.IsInteger || model.IntegerValue == scan.IntegerValue);
       if (!same) {
         ++differences;
-        ADD_FAILURE() << "'" << text << "' on " << (path == ArithmeticPath::kHardware ? "hardware" : "software")
+        ADD_FAILURE() << "'" << text << "' on "
+                      << (path == ArithmeticPath::kHardware ? "hardware" : "software")
                       << ": model " << model.Value << " stop " << model.StopPosition << " integer "
                       << model.IsInteger << ", scan " << scan.Value << " stop " << scan.StopPosition
                       << " integer " << scan.IsInteger;
@@ -558,9 +561,10 @@ TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
       // ampersand would make it a radix form.
       const size_t first = text.find_first_not_of(" \t\n");
       if (first != std::string::npos && text[first] == '&') continue;
-      const ScanReport item_model = ModelDecimalScan(path, text.substr(std::min(first, text.size())));
+      const std::string item = text.substr(std::min(first, text.size()));
+      const ScanReport item_model = ModelDecimalScan(path, item);
       for (ItemType type : {ItemType::kSingle, ItemType::kDouble, ItemType::kInt32}) {
-        Outcome expected = ModelConvert(item_model, type, text.substr(std::min(first, text.size())));
+        Outcome expected = ModelConvert(item_model, type, item);
         if (!expected.raised) expected.position += std::min(first, text.size());
         const Outcome actual = Convert(path, type, text);
         const bool same_item =
