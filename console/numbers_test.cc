@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +14,7 @@
 #include <string>
 
 #include "console/extended.h"
+#include "console/powers_of_ten.h"
 #include "runtime/error.h"
 
 namespace varnhold {
@@ -260,6 +265,12 @@ TEST_P(NumbersTest, DoubleItems) {
   EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1e309").code, error::kOverflow);
   EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.8e308").code, error::kOverflow);
   EXPECT_FALSE(Convert(GetParam(), ItemType::kDouble, "1.79e308").raised);
+  // Just below the largest Double the scan rounds to it; from the largest
+  // Double up, though still rounding to it, the magnitude overflows.
+  EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.7976931348623157e308").value.dbl, DBL_MAX);
+  EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.79769313486231571e308").code,
+            error::kOverflow);
+  EXPECT_TRUE(Scan(GetParam(), "-1.79769313486231571e308").OverflowFlag);
 }
 
 TEST_P(NumbersTest, ScanReportsIntegersAndStops) {
@@ -367,6 +378,219 @@ TEST(NumbersAgreementTest, HardwareAndSoftwareScansAgreeBitForBit) {
     if (!same) {
       ++differences;
       ADD_FAILURE() << "'" << text << "': " << h.Value << " vs " << s.Value;
+    }
+  }
+}
+
+// The decimal scan written the plain way, character by character through a
+// cursor that passes over blanks, with a separate integer, and the scaling
+// through MultiplyByPowerOfTen on extended values: the model the scan in
+// numbers.cc must match in every field of its report.
+ScanReport ModelDecimalScan(ArithmeticPath path, const std::string& full_text) {
+  const std::string text = full_text.substr(0, kMaxNumberLength);
+  size_t at = 0;
+  auto peek = [&]() -> char {
+    auto is_blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at < text.size() ? text[at] : 0;
+  };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto is_letter = [](char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; };
+  ScanReport report;
+  char c = peek();
+  const bool negative = c == '-';
+  if (c == '+' || c == '-') {
+    ++at;
+    c = peek();
+  }
+  uint64_t mantissa = 0;
+  int kept = 0;
+  int integer_digits = 0;
+  int fraction_zeros = 0;
+  bool any_digit = false;
+  int64_t integer = 0;
+  for (; is_digit(c); ++at, c = peek()) {
+    any_digit = true;
+    if (integer <= (int64_t{1} << 32)) integer = integer * 10 + (c - '0');
+    if (kept == 0 && c == '0') continue;
+    ++integer_digits;
+    if (kept < 18) {
+      mantissa = mantissa * 10 + (c - '0');
+      ++kept;
+    }
+  }
+  const int64_t signed_integer = negative ? -integer : integer;
+  report.IsInteger = any_digit && signed_integer >= INT32_MIN && signed_integer <= INT32_MAX &&
+                     c != '.' && !is_letter(c);
+  if (report.IsInteger) report.IntegerValue = static_cast<int32_t>(signed_integer);
+  if (c == '.') {
+    ++at;
+    for (c = peek(); is_digit(c); ++at, c = peek()) {
+      any_digit = true;
+      if (kept == 0 && c == '0') {
+        ++fraction_zeros;
+      } else if (kept < 18) {
+        mantissa = mantissa * 10 + (c - '0');
+        ++kept;
+      }
+    }
+    if (c == '.' && !any_digit) {
+      ++at;
+      c = peek();
+    }
+  }
+  int exponent = 0;
+  if (is_letter(c)) {
+    ++at;
+    c = peek();
+    const bool exponent_negative = c == '-';
+    if (c == '+' || c == '-') {
+      ++at;
+      c = peek();
+    }
+    for (; is_digit(c); ++at, c = peek()) exponent = std::min(exponent * 10 + (c - '0'), 32767);
+    if (exponent_negative) exponent = -exponent;
+  }
+  report.StopPosition = at;
+  if (kept == 0) return report;
+  for (int i = kept; i < 18; ++i) mantissa *= 10;
+  const int decimal_exponent =
+      std::clamp(exponent + integer_digits - 18 - fraction_zeros, -346, 314);
+  const Extended scaled =
+      MultiplyByPowerOfTen(path, ExtendedFromUint64(path, mantissa), decimal_exponent);
+  double magnitude = HUGE_VAL;
+  if (ExtendedCompare(path, scaled, kExtendedLargestDouble) < 0) {
+    magnitude = ExtendedToDouble(path, scaled);
+  } else {
+    report.OverflowFlag = true;
+  }
+  report.Value = negative ? -magnitude : magnitude;
+  return report;
+}
+
+// Texts that take every turn of the scan: blanks anywhere, leading zeros
+// before and after the point, long mantissas, second points, exponents near
+// the saturation and the clamp, stray characters.
+std::string RandomScanText(std::mt19937_64& random) {
+  static const char* const kPieces[] = {"0", "00", "1", "9", "5", "12345678", "999999999999",
+                                        ".", "..", "-", "+", "e", "E", "d", "D", " ", "\t",
+                                        "\r", "\n", "x", ",", "%", "&", "0.000", "1e-3",
+                                        "2147483647", "2147483648", "-2147483648", "E-346",
+                                        "e314", "e315", "D-360", "e32767", "e99999"};
+  std::string text;
+  if (random() % 2 == 0) text = RandomNumberText(random);
+  for (int i = random() % 6; i > 0; --i) {
+    const std::string piece = kPieces[random() % std::size(kPieces)];
+    text.insert(random() % (text.size() + 1), piece);
+  }
+  if (random() % 8 == 0) {
+    text.insert(random() % (text.size() + 1), std::string(random() % 300, '0'));
+  }
+  return text;
+}
+
+// What ConvertItem gives for a Double or Int32 item whose decimal number
+// scans as `model`: the suffix rules, then the overflow test, then the
+// blanks after the item.
+Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& text) {
+  Outcome outcome;
+  size_t at = model.StopPosition;
+  const char suffix = at < text.size() ? text[at] : 0;
+  bool mismatch = false;
+  if (suffix == '!' || suffix == '#' || suffix == '%' || suffix == '&') ++at;
+  if (suffix == '%') {
+    mismatch = !model.IsInteger || model.IntegerValue < -32768 || model.IntegerValue > 32767;
+  } else if (suffix == '&') {
+    mismatch = !model.IsInteger;
+  }
+  if (mismatch || model.OverflowFlag) {
+    outcome.raised = true;
+    outcome.code = mismatch ? error::kTypeMismatch : error::kOverflow;
+    return outcome;
+  }
+  if (type == ItemType::kSingle) {
+    // The Double rounded once more, to nearest, ties to even.
+    const float single = static_cast<float>(model.Value);
+    if (std::isinf(single)) {
+      outcome.raised = true;
+      outcome.code = error::kOverflow;
+      return outcome;
+    }
+    outcome.value.single = single;
+  } else if (type == ItemType::kDouble) {
+    outcome.value.dbl = model.Value;
+  } else if (model.IsInteger) {
+    outcome.value.int32 = model.IntegerValue;
+  } else {
+    const double rounded = std::nearbyint(model.Value);  // ties to even
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+      outcome.raised = true;
+      outcome.code = error::kOverflow;
+      return outcome;
+    }
+    outcome.value.int32 = static_cast<int32_t>(rounded);
+  }
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+  outcome.position = at;
+  return outcome;
+}
+
+TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
+  std::mt19937_64 random(99);
+  int differences = 0;
+  for (int i = 0; i < 300000 && differences < 10; ++i) {
+    const std::string text = RandomScanText(random);
+    for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
+      const ScanReport model = ModelDecimalScan(path, text);
+      const ScanReport scan = Scan(path, text);
+      const bool same =
+          std::bit_cast<uint64_t>(model.Value) == std::bit_cast<uint64_t>(scan.Value) &&
+          model.OverflowFlag == scan.OverflowFlag && model.StopPosition == scan.StopPosition &&
+          model.IsInteger == scan.IsInteger &&
+          (!model.IsInteger || model.IntegerValue == scan.IntegerValue);
+      if (!same) {
+        ++differences;
+        ADD_FAILURE() << "'" << text << "' on "
+                      << (path == ArithmeticPath::kHardware ? "hardware" : "software")
+                      << ": model " << model.Value << " stop " << model.StopPosition << " integer "
+                      << model.IsInteger << ", scan " << scan.Value << " stop " << scan.StopPosition
+                      << " integer " << scan.IsInteger;
+      }
+      // ConvertItem takes its own way through the common replies; the
+      // item must come out as the model's scan makes it. A leading
+      // ampersand would make it a radix form.
+      const size_t first = text.find_first_not_of(" \t\n");
+      if (first != std::string::npos && text[first] == '&') continue;
+      const std::string item = text.substr(std::min(first, text.size()));
+      const ScanReport item_model = ModelDecimalScan(path, item);
+      for (ItemType type : {ItemType::kSingle, ItemType::kDouble, ItemType::kInt32}) {
+        Outcome expected = ModelConvert(item_model, type, item);
+        if (!expected.raised) expected.position += std::min(first, text.size());
+        const Outcome actual = Convert(path, type, text);
+        const bool same_item =
+            expected.raised == actual.raised &&
+            (expected.raised ? expected.code == actual.code
+                             : expected.position == actual.position &&
+                                   (type == ItemType::kSingle
+                                        ? std::bit_cast<uint32_t>(expected.value.single) ==
+                                              std::bit_cast<uint32_t>(actual.value.single)
+                                    : type == ItemType::kDouble
+                                        ? std::bit_cast<uint64_t>(expected.value.dbl) ==
+                                              std::bit_cast<uint64_t>(actual.value.dbl)
+                                        : expected.value.int32 == actual.value.int32));
+        if (!same_item) {
+          ++differences;
+          auto describe = [type](const Outcome& o) {
+            if (o.raised) return "error " + std::to_string(o.code);
+            const std::string value = type == ItemType::kSingle   ? std::to_string(o.value.single)
+                                      : type == ItemType::kDouble ? std::to_string(o.value.dbl)
+                                                                  : std::to_string(o.value.int32);
+            return value + " at " + std::to_string(o.position);
+          };
+          ADD_FAILURE() << "item '" << text << "' of type " << static_cast<int>(type)
+                        << ": expected " << describe(expected) << ", got " << describe(actual);
+        }
+      }
     }
   }
 }
