@@ -255,6 +255,9 @@ class PosixPlatform : public Platform {
   int terminal_fd_ = -1;  // where the screen is shown; -1: nowhere
   bool terminal_fd_owned_ = false;
   TextScreen screen_;
+  // Glyphs and typed characters are UTF-8. Asked only when a terminal is
+  // there: reading the locale files is most of a redirected start-up.
+  bool utf8_;
   std::optional<TerminalRenderer> renderer_;
   KeyDecoder decoder_;
   bool break_setting_ = true;
@@ -294,7 +297,8 @@ PosixPlatform::PosixPlatform()
                                     terminal_fd_owned_)),
       screen_(ScreenGeometry(SizeOf(terminal_fd_)).rows,
               ScreenGeometry(SizeOf(terminal_fd_)).columns),
-      decoder_(LocaleIsUtf8()) {
+      utf8_((terminal_fd_ >= 0 || input_is_console_) && LocaleIsUtf8()),
+      decoder_(utf8_) {
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) {
     TerminalSize terminal = SizeOf(terminal_fd_);
@@ -303,7 +307,7 @@ PosixPlatform::PosixPlatform()
     int columns = terminal.columns > 0
                       ? std::min(terminal.columns, screen_.Width())
                       : screen_.Width();
-    renderer_.emplace(rows, columns, LocaleIsUtf8());
+    renderer_.emplace(rows, columns, utf8_);
   }
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
