@@ -36,7 +36,8 @@ TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
   ASSERT_TRUE(session.WaitForText(14, " 1 ) Enter"));
   session.Type("3E+38\r");
   ASSERT_TRUE(session.WaitForText(15, " 2 ) Enter"));
-  session.Type("0\r");
+  // "ab" is typed ahead, before the report: the key wait must drop it.
+  session.Type("0\rab");
   ASSERT_TRUE(session.WaitFor([&] {
     return FindRow(session, kHitAnyKey) != 0;
   })) << session.Row(18);
@@ -44,13 +45,11 @@ TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
   ASSERT_NE(report, 0);
   EXPECT_EQ(FindRow(session, kHitAnyKey), report + 2);
   EXPECT_EQ(session.Row(report + 1), "");
-  // Keys typed during the pause are dropped; then one key ends the wait.
-  if (session.Pausing()) {
-    session.Type("ab");
-    ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
-    EXPECT_FALSE(session.WaitExit(std::chrono::milliseconds(100)));
-  }
+  // Keys typed during the pause are dropped as well; then one key ends the
+  // wait.
+  if (session.Pausing()) session.Type("cd");
   ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+  EXPECT_FALSE(session.WaitExit(std::chrono::milliseconds(150)));
   session.Type("x");
   ASSERT_TRUE(session.WaitExit());
   EXPECT_EQ(session.ExitCode(), 0);
