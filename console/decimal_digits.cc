@@ -27,25 +27,32 @@ void DropTrailingZeros(DecimalDigits& result) {
   }
 }
 
-// The digits of a finite, non-zero extended value.
-DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
-  DecimalDigits result;
-  result.sign = value.IsNegative() ? '-' : ' ';
-  const Extended magnitude = value.Magnitude();
-  // A first guess of E from the binary exponent (78913 / 2^18 is just below
-  // log10 2), put right by the tests below.
-  const int32_t binary_exponent = int32_t{magnitude.BiasedExponent()} - kExtendedBias;
-  int32_t power = ((binary_exponent * 78913) >> 18) + 1;
+// Whether a scaled value is 1 or more, and the scaled value in the extended
+// format, on each path's own value type.
+bool AtLeastOne(Extended value) { return software_extended::Compare(value, kOne) >= 0; }
+Extended Stored(Extended value) { return value; }
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+bool AtLeastOne(long double value) { return value >= 1.0L; }
+Extended Stored(long double value) { return hardware_extended::FromLongDouble(value); }
+#endif
+
+// The magnitude scaled by 10^-power into [0.1, 1) (or just below 0.1 for a
+// power of ten, see below) as a 64-bit binary fraction, power put right on
+// the way. Written once for both paths; on the hardware one the magnitude
+// and each trial stay in the unit's registers, and only the final scaled
+// value goes through memory.
+template <class Ops>
+uint64_t ScaledFraction(typename Ops::Value magnitude, int32_t& power) {
   uint64_t fraction = 0;
   bool raised = false;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const Extended scaled = MultiplyByPowerOfTen(path, magnitude, -power);
-    if (ExtendedCompare(path, scaled, kOne) >= 0) {
+    const typename Ops::Value scaled = ScaleByPowerOfTen<Ops>(magnitude, -power);
+    if (AtLeastOne(scaled)) {
       ++power;
       raised = true;
       continue;
     }
-    fraction = ExtendedToFraction64(scaled);
+    fraction = ExtendedToFraction64(Stored(scaled));
     // Below 0.1 the first digit would be 0: one power lower, unless that
     // power was just found too high. That happens for a power of ten, whose
     // scaled value can round to just below 0.1 (100 x 10^-3) while one power
@@ -56,6 +63,30 @@ DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
     }
     break;
   }
+  return fraction;
+}
+
+// The digits of a finite, non-zero extended value.
+DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
+  DecimalDigits result;
+  result.sign = value.IsNegative() ? '-' : ' ';
+  const Extended magnitude = value.Magnitude();
+  // A first guess of E from the binary exponent (78913 / 2^18 is just below
+  // log10 2), put right by the tests in ScaledFraction.
+  const int32_t binary_exponent = int32_t{magnitude.BiasedExponent()} - kExtendedBias;
+  int32_t power = ((binary_exponent * 78913) >> 18) + 1;
+  uint64_t fraction = 0;
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+  if (path == ArithmeticPath::kHardware) {
+    using Ops = hardware_extended::Ops;
+    fraction = ScaledFraction<Ops>(Ops::Load(magnitude), power);
+  } else {
+    fraction = ScaledFraction<software_extended::Ops>(magnitude, power);
+  }
+#else
+  (void)path;
+  fraction = ScaledFraction<software_extended::Ops>(magnitude, power);
+#endif
   // Up to two leading zeros are not digits: 0.0d... x 10^p is
   // 0.d... x 10^(p-1).
   for (int leading_zeros = 0; leading_zeros < 2; ++leading_zeros) {
