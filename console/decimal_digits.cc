@@ -12,6 +12,12 @@ namespace {
 constexpr int kDigitCount = 16;
 constexpr Extended kOne{0x8000000000000000u, kExtendedBias};
 
+// "00" to "99", the two characters of each pair in turn.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 DecimalDigits Text(char sign, const char* text) {
   DecimalDigits result;
   result.sign = sign;
@@ -104,8 +110,9 @@ DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
     const Uint128 product = Uint128{fraction} * 100000000u;
     auto eight = static_cast<uint32_t>(product >> 64);
     fraction = static_cast<uint64_t>(product);
-    for (int i = group + 7; i >= group; --i, eight /= 10) {
-      digits[i] = static_cast<char>('0' + eight % 10);
+    // Two digits per division, from a table of the pairs.
+    for (int i = group + 6; i >= group; i -= 2, eight /= 100) {
+      std::memcpy(digits + i, kDigitPairs + 2 * (eight % 100), 2);
     }
   }
   if (fraction > (uint64_t{1} << 63)) {
