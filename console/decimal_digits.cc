@@ -1,5 +1,6 @@
 #include "console/decimal_digits.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "console/extended.h"
@@ -144,16 +145,26 @@ DecimalDigits ExtendedDigits(ArithmeticPath path, Extended value) {
   return FiniteDigits(path, value);
 }
 
+// A Double in the extended format. The step is exact, and for every value
+// but a NaN the integer unpacking gives the bits the unit's load gives (the
+// extended tests check both against each other); it is taken on both paths,
+// which spares the hardware one an 80-bit store read back through memory.
+// A NaN keeps its path's own load.
+Extended WidenedDouble(ArithmeticPath path, double value) {
+  if (std::isnan(value)) return ExtendedFromDouble(path, value);
+  return software_extended::FromDouble(value);
+}
+
 }  // namespace
 
 DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value) {
   // Widened to a Double first, which is exact, as is the step to extended.
   const double widened = value;
-  return ExtendedDigits(arithmetic.Path(), ExtendedFromDouble(arithmetic.Path(), widened));
+  return ExtendedDigits(arithmetic.Path(), WidenedDouble(arithmetic.Path(), widened));
 }
 
 DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value) {
-  return ExtendedDigits(arithmetic.Path(), ExtendedFromDouble(arithmetic.Path(), value));
+  return ExtendedDigits(arithmetic.Path(), WidenedDouble(arithmetic.Path(), value));
 }
 
 DecimalDigits IntegerDecimalDigits(int32_t value) {
