@@ -73,8 +73,8 @@ uint64_t ScaledFraction(typename Ops::Value magnitude, int32_t& power) {
   return fraction;
 }
 
-// The digits of a finite, non-zero extended value.
-DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
+// The digits of a finite, non-zero Double, given also in the extended format.
+DecimalDigits FiniteDigits(ArithmeticPath path, Extended value, double source) {
   DecimalDigits result;
   result.sign = value.IsNegative() ? '-' : ' ';
   const Extended magnitude = value.Magnitude();
@@ -86,12 +86,14 @@ DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
 #if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
   if (path == ArithmeticPath::kHardware) {
     using Ops = hardware_extended::Ops;
-    fraction = ScaledFraction<Ops>(Ops::Load(magnitude), power);
+    // Loaded from the Double itself, exactly and straight into the unit.
+    fraction = ScaledFraction<Ops>(static_cast<long double>(std::fabs(source)), power);
   } else {
     fraction = ScaledFraction<software_extended::Ops>(magnitude, power);
   }
 #else
   (void)path;
+  (void)source;
   fraction = ScaledFraction<software_extended::Ops>(magnitude, power);
 #endif
   // Up to two leading zeros are not digits: 0.0d... x 10^p is
@@ -132,7 +134,8 @@ DecimalDigits FiniteDigits(ArithmeticPath path, Extended value) {
   return result;
 }
 
-DecimalDigits ExtendedDigits(ArithmeticPath path, Extended value) {
+// The digits of a Double; `value` is the same number in the extended format.
+DecimalDigits ExtendedDigits(ArithmeticPath path, Extended value, double source) {
   const char sign = value.IsNegative() ? '-' : ' ';
   if (!value.IsFinite()) {
     if (value.significand == 0x8000000000000000u) return Text(sign, "1#INF");
@@ -142,7 +145,7 @@ DecimalDigits ExtendedDigits(ArithmeticPath path, Extended value) {
     return Text(sign, "1#NAN");
   }
   if (value.significand == 0) return DecimalDigits();  // either zero
-  return FiniteDigits(path, value);
+  return FiniteDigits(path, value, source);
 }
 
 // A Double in the extended format. The step is exact, and for every value
@@ -160,11 +163,11 @@ Extended WidenedDouble(ArithmeticPath path, double value) {
 DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value) {
   // Widened to a Double first, which is exact, as is the step to extended.
   const double widened = value;
-  return ExtendedDigits(arithmetic.Path(), WidenedDouble(arithmetic.Path(), widened));
+  return ExtendedDigits(arithmetic.Path(), WidenedDouble(arithmetic.Path(), widened), widened);
 }
 
 DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value) {
-  return ExtendedDigits(arithmetic.Path(), WidenedDouble(arithmetic.Path(), value));
+  return ExtendedDigits(arithmetic.Path(), WidenedDouble(arithmetic.Path(), value), value);
 }
 
 DecimalDigits IntegerDecimalDigits(int32_t value) {
