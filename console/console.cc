@@ -67,6 +67,7 @@ size_t IntegerItemText(int32_t value, char (&text)[13]) {
 
 Console::Console(Platform& platform, const RunState& run)
     : platform_(platform),
+      direct_output_(platform.DirectStandardOutput()),
       run_(run),
       screen_(platform.Screen()),
       width_(platform.Screen().Width()),
@@ -171,7 +172,7 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
   for (;;) {
     const size_t i = NextOutputAction(bytes, start);
     if (i > start) {
-      platform_.WriteStandardOutput(bytes.subspan(start, i - start));
+      WriteOutput(bytes.subspan(start, i - start));
       counted_column_ += static_cast<int>(i - start);
     }
     if (i == bytes.size()) return;
@@ -200,7 +201,7 @@ void Console::OutputPutChar(uint8_t c) {
       return;
     case 10:
     case 13:
-      platform_.WriteStandardOutput(kCrLf);
+      WriteOutput(kCrLf);
       counted_column_ = 1;
       return;
     case 11:
@@ -214,7 +215,7 @@ void Console::OutputPutChar(uint8_t c) {
       ++counted_column_;
       break;
   }
-  platform_.WriteStandardOutput({&c, 1});
+  WriteOutput({&c, 1});
 }
 
 void Console::ScreenPutChar(uint8_t c) {
@@ -296,11 +297,24 @@ void Console::LineFeed() {
   }
 }
 
+// Into the platform's buffer directly when it lends one and the bytes fit,
+// which is the same write as the call that would put them there.
+void Console::WriteOutput(std::span<const uint8_t> bytes) {
+  if (direct_output_ != nullptr &&
+      bytes.size() <= direct_output_->capacity - direct_output_->length) {
+    if (bytes.empty()) return;
+    std::memcpy(direct_output_->data + direct_output_->length, bytes.data(), bytes.size());
+    direct_output_->length += bytes.size();
+    return;
+  }
+  platform_.WriteStandardOutput(bytes);
+}
+
 // --- direct console output -------------------------------------------------
 
 void Console::WriteDirect(uint8_t c) {
   if (run_.OutputRedirected) {
-    platform_.WriteStandardOutput({&c, 1});
+    WriteOutput({&c, 1});
     return;
   }
   switch (c) {
@@ -321,7 +335,7 @@ void Console::WriteDirect(uint8_t c) {
 
 void Console::WriteDirect(std::span<const uint8_t> bytes) {
   if (run_.OutputRedirected) {
-    platform_.WriteStandardOutput(bytes);
+    WriteOutput(bytes);
     return;
   }
   for (uint8_t c : bytes) WriteDirect(c);

@@ -95,9 +95,13 @@ class Console {
   void ScreenPutChar(uint8_t c);
   void LineFeed();
   void OutputPutChar(uint8_t c);
+  void WriteOutput(std::span<const uint8_t> bytes);
   void PrintNumberText(const char* text, size_t length, ItemEnd end);
 
   Platform& platform_;
+  // The platform's standard output buffer when it lends one (else null):
+  // the many short writes of a redirected run go in without a call each.
+  Platform::StandardOutputBuffer* const direct_output_;
   const RunState& run_;
   TextScreen& screen_;
   int width_;

@@ -81,6 +81,20 @@ void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
     ~Taken() { platform.TakeStandardInput(count); }
   } taken{platform_};
   while (!done_ && taken.count < bytes.size()) {
+    if (!echo_) {
+      // With nothing shown there is no cursor to show or hide, and a byte
+      // that translates to a character only joins the pending group, as Act
+      // would put it; a run of them goes in without the translation calls.
+      while (taken.count < bytes.size()) {
+        const uint8_t byte = bytes[taken.count];
+        if (byte < 32 || byte == 253) break;
+        ++taken.count;
+        line_feeds_.Map(byte);  // not a carriage return: clears the mapping's memory
+        if (pending_count_ == kGroupSize) PutPending();
+        pending_[pending_count_++] = byte;
+      }
+      if (taken.count == bytes.size()) break;
+    }
     ShowCursor();
     const uint8_t byte = bytes[taken.count++];
     HideCursor();

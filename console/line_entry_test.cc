@@ -870,6 +870,9 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       std::string("a\0b\x08\tc\x1B" "de\x1D" "X\r\n", 13),
       std::string(300, 'x') + "\x14\r" + "y\r",
       "ab\x03" "cd\r",
+      // Bytes above 31 but the ignored 253 are characters; a line feed after
+      // a carriage return that such a byte followed still ends a line.
+      std::string("a\xFD\xFE\xFF\x7F" " \0b\r\rcd\n\r\n", 15),
   };
   for (const std::string& input : inputs) {
     std::string seen[2];

@@ -61,6 +61,13 @@ inline typename Ops::Value ScaleByPowerOfTen(typename Ops::Value value, int powe
   using namespace powers_of_ten_internal;
   const bool negative = power < 0;
   unsigned magnitude = negative ? 0u - static_cast<unsigned>(power) : static_cast<unsigned>(power);
+  // The common powers, below 8 either way, are the one multiplication of the
+  // first place; taken straight, the value need not live across the loop.
+  if (magnitude < 8) {
+    if (magnitude == 0) return value;
+    return Ops::Multiply(value, Entry<Ops>(negative ? kNegativeIndex[0][magnitude]
+                                                    : kPositiveIndex[0][magnitude]));
+  }
   for (int place = 0; place < 3 && magnitude != 0; ++place, magnitude >>= 3) {
     const unsigned digit = magnitude & 7;
     if (digit == 0) continue;

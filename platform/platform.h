@@ -96,6 +96,17 @@ class Platform {
   // Buffered; failed or short writes are ignored.
   virtual void WriteStandardOutput(std::span<const uint8_t> bytes) = 0;
   virtual void FlushStandardOutput() = 0;
+  // The platform's own standard output buffer, for a writer of many short
+  // runs to fill without a call per run; null when there is none. Bytes put
+  // at data[length], with length advanced and kept within capacity, are
+  // written exactly as WriteStandardOutput would write them; bytes that do
+  // not fit go through WriteStandardOutput.
+  struct StandardOutputBuffer {
+    uint8_t* data;
+    size_t length;
+    size_t capacity;
+  };
+  virtual StandardOutputBuffer* DirectStandardOutput() { return nullptr; }
 
   // --- process services ----------------------------------------------------
   virtual SystemVersion Version() const = 0;

@@ -117,6 +117,40 @@ TEST(LedgerRedirectedTest, HundredAmountsAndNoHundredAndFirstRequest) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
+// A dollar amount as the money templates show it: a field of 15, the
+// thousands separated.
+std::string Money(long dollars) {
+  std::string digits = std::to_string(dollars);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  const std::string text = "$" + digits + ".00";
+  return std::string(15 - text.size(), ' ') + text;
+}
+
+TEST(LedgerRedirectedTest, OutputWellBeyondOneBufferKeepsEveryByteInOrder) {
+  // Many cycles of a hundred amounts: the output fills the output buffer
+  // several times over, at every offset of the short writes of a line.
+  constexpr int kCycles = 40;
+  std::string input = "0\n";
+  std::string expected = kBanner + kStartPrompt + "0\r\n";
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    expected += "Your Balance is " + Money(100L * cycle) + "\r\n";
+    std::string postings;
+    for (int i = 1; i <= 100; ++i) {
+      input += "1\n";
+      expected += Entry(i, "1");
+      postings += "CREDIT:        $1.00\r\n";
+    }
+    const char* answer = cycle + 1 < kCycles ? "y" : "N";
+    input += std::string(answer) + "\n";
+    expected += postings + kTotals + "Final Total: " + Money(100L * (cycle + 1)) + "\r\n" +
+                kContinue + answer + "\r\n";
+  }
+  ASSERT_GT(expected.size(), 4u * 65536u);
+  RunResult run = RunRedirected(input);
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.exit_code, 0);
+}
+
 TEST(LedgerRedirectedTest, EndOfInputEndsWithTheReport) {
   RunResult run = RunRedirected("5\n");
   EXPECT_EQ(run.output.substr(kBanner.size()),
