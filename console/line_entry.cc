@@ -190,7 +190,10 @@ void LineEntry::ActOnEditingCode(uint8_t code) {
       if (cursor_ < length_) {
         MoveCursor(cursor_ + 1);
       } else {
-        PutGroup(kBlanks, 1);
+        // A typed blank: it starts a group of pending characters like any
+        // other, so a blank and the characters typed after it are refused
+        // together at the 255-byte limit.
+        Act(EditKey{EditKey::Kind::kCharacter, ' '});
       }
       break;
     case edit::kLeft:

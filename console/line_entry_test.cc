@@ -241,6 +241,18 @@ TEST(LineEntryTest, AGroupThatWouldPass255IsRefusedWholeWithOneBeep) {
   EXPECT_EQ(m.Line(), start);
 }
 
+TEST(LineEntryTest, RightAtTheEndTypesABlankThatGroupsWithTypeAhead) {
+  Machine m;
+  m.StartAt(1, 1);
+  const std::string start(254, 'x');
+  m.Type(start);
+  m.entry.FeedKey(kRight);  // a blank, then "y" while keys are waiting
+  m.TypeAhead("y");
+  m.Press(kEnter);
+  EXPECT_EQ(m.platform.bells, 1);  // " y" would make 256: refused together
+  EXPECT_EQ(m.Line(), start);
+}
+
 TEST(LineEntryTest, AGroupThatJustFitsIsTaken) {
   Machine m;
   m.StartAt(1, 1);
