@@ -13,6 +13,7 @@ constexpr EditKey FunctionKey(int number) {
 }
 constexpr EditKey kBeep{EditKey::Kind::kBeep, 0};
 constexpr EditKey kIgnore{EditKey::Kind::kIgnore, 0};
+constexpr EditKey kDrop{EditKey::Kind::kDrop, 0};
 
 // Bytes 1 to 31: most are editing codes under their own value; Esc is the
 // erase-line code of Ctrl-U; the rest are plain characters shown as glyphs.
@@ -87,14 +88,14 @@ EditKey TranslateKey(PcKey key) {
   // few keys with 240) in the character byte; the scan code tells them.
   if (c == 0 || ((c == 224 || c == 240) && s != 0)) return TranslateExtended(s);
   if (c < 32) return TranslateControl(c);
-  if (c == 253) return kIgnore;
+  if (c == 253) return kDrop;
   return Character(c);
 }
 
 EditKey TranslateInputByte(uint8_t byte) {
   if (byte == 0) return Character(254);
   if (byte < 32) return TranslateControl(byte);
-  if (byte == 253) return kIgnore;
+  if (byte == 253) return kDrop;
   return Character(byte);
 }
 

@@ -51,9 +51,10 @@ struct EditKey {
     kEdit,         // value: an editing code
     kFunctionKey,  // value: 1 to 12
     kBeep,         // recognised, but of no use
-    kIgnore,       // nothing at all, not even the end of a character group
+    kIgnore,       // a key of no use, silently; it still ends a group
+    kDrop,         // taken from the keyboard and dropped: not even a key
   };
-  Kind kind = Kind::kIgnore;
+  Kind kind = Kind::kDrop;
   uint8_t value = 0;
 
   friend bool operator==(const EditKey&, const EditKey&) = default;

@@ -19,6 +19,7 @@ constexpr EditKey Edit(uint8_t c) { return {EditKey::Kind::kEdit, c}; }
 constexpr EditKey Fn(uint8_t n) { return {EditKey::Kind::kFunctionKey, n}; }
 constexpr EditKey kBeep{EditKey::Kind::kBeep, 0};
 constexpr EditKey kIgnore{EditKey::Kind::kIgnore, 0};
+constexpr EditKey kDrop{EditKey::Kind::kDrop, 0};
 
 struct KeyCase {
   const char* name;
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ctrl-Backspace 127", 0x0E7F, Char(127)},
         KeyCase{"128", 0x0080, Char(128)},
         KeyCase{"252", 0x00FC, Char(252)},
-        KeyCase{"253 can not be entered", 0x00FD, kIgnore},
+        KeyCase{"253 can not be entered", 0x00FD, kDrop},
         KeyCase{"254", 0x00FE, Char(254)},
         KeyCase{"255", 0x00FF, Char(255)},
         KeyCase{"224 with no scan code is a character", 0x00E0, Char(224)},
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteCase{9, Edit(9)}, ByteCase{13, Edit(13)},
                       ByteCase{26, Char(26)}, ByteCase{27, Edit(21)},
                       ByteCase{'x', Char('x')}, ByteCase{127, Char(127)},
-                      ByteCase{224, Char(224)}, ByteCase{253, kIgnore},
+                      ByteCase{224, Char(224)}, ByteCase{253, kDrop},
                       ByteCase{255, Char(255)}));
 
 TEST(LineFeedMappingTest, CrIsEnterAndLfIsEnterUnlessItFollowsACr) {

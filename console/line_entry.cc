@@ -136,9 +136,14 @@ void LineEntry::Act(EditKey key) {
       if (pending_count_ == kGroupSize) PutPending();
       pending_[pending_count_++] = key.value;
       return;
+    case EditKey::Kind::kDrop:
+      return;
     case EditKey::Kind::kIgnore:
+      // A key all the same: the characters typed before it go in first.
+      PutPending();
       return;
     case EditKey::Kind::kFunctionKey:
+      PutPending();
       // A key text is typed as characters (a byte 0 in it is no Ctrl-Break).
       for (uint8_t c : kFunctionKeyTexts[key.value - 1].Bytes()) {
         Act(TranslateInputByte(c));

@@ -253,6 +253,34 @@ TEST(LineEntryTest, RightAtTheEndTypesABlankThatGroupsWithTypeAhead) {
   EXPECT_EQ(m.Line(), start);
 }
 
+// A key of no use (F1 with no text, an unknown extended key) is still a key:
+// the characters typed before it go in as their own group.
+TEST(LineEntryTest, AKeyOfNoUseEndsTheGroupBeforeIt) {
+  for (PcKey silent : {ExtendedKey(scan::kF1), ExtendedKey(scan::kCtrlUp)}) {
+    Machine m;
+    m.StartAt(1, 1);
+    const std::string start(250, 'x');
+    m.Type(start);
+    m.TypeAhead("bcd");
+    m.entry.FeedKey(silent);
+    m.TypeAhead("efg");  // 256 bytes if it went in: refused alone
+    m.Press(kEnter);
+    EXPECT_EQ(m.platform.bells, 1) << silent;
+    EXPECT_EQ(m.Line(), start + "bcd") << silent;
+  }
+}
+
+TEST(LineEntryTest, ADroppedCharacterDoesNotEndTheGroup) {
+  Machine m;
+  m.StartAt(1, 1);
+  const std::string start(250, 'x');
+  m.Type(start);
+  m.TypeAhead("bcd\xfd" "efg");  // 253 is taken and dropped, not a key
+  m.Press(kEnter);
+  EXPECT_EQ(m.platform.bells, 1);
+  EXPECT_EQ(m.Line(), start);
+}
+
 TEST(LineEntryTest, AGroupThatJustFitsIsTaken) {
   Machine m;
   m.StartAt(1, 1);
