@@ -269,7 +269,7 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
   const uint8_t* const end = text + length;
   // The next character that is not a blank, or 0 at the end; `p` on it.
   auto peek = [&p, end]() -> uint8_t {
-    while (p != end && IsNumberBlank(*p)) ++p;
+    while (p != end && !IsDigit(*p) && IsNumberBlank(*p)) ++p;
     return p != end ? *p : 0;
   };
 
@@ -290,23 +290,11 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
   uint64_t mantissa = 0;
   int32_t integer_digits = 0;  // significant digits before the point, all of them
   bool any_digit = false;
-  for (;;) {
-    if (p == end) {
-      c = 0;
-      break;
-    }
-    c = *p;
+  for (c = peek(); IsDigit(c); ++p, c = peek()) {
     const unsigned digit = c - unsigned{'0'};
-    if (digit <= 9) {
-      any_digit = true;
-      if (integer_digits < kSignificantDigits) mantissa = mantissa * 10 + digit;
-      integer_digits += mantissa != 0;
-      ++p;
-    } else if (IsNumberBlank(c)) {
-      ++p;
-    } else {
-      break;
-    }
+    any_digit = true;
+    if (integer_digits < kSignificantDigits) mantissa = mantissa * 10 + digit;
+    integer_digits += mantissa != 0;
   }
   const uint64_t integer_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
   report.IsInteger = any_digit && integer_digits <= kSignificantDigits &&
@@ -319,34 +307,22 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
   int32_t fraction_zeros = 0;  // zeros between the point and the first significant digit
   if (c == '.') {
     ++p;
-    for (;;) {
-      if (p == end) {
-        c = 0;
-        break;
-      }
-      c = *p;
+    for (c = peek(); IsDigit(c); ++p, c = peek()) {
       const unsigned digit = c - unsigned{'0'};
-      if (digit <= 9) {
-        any_digit = true;
-        // While nothing significant is kept, `mantissa` stays 0 on a zero
-        // digit, and that zero counts as one after the point.
-        if (digits_kept < kSignificantDigits) {
-          mantissa = mantissa * 10 + digit;
-          digits_kept += mantissa != 0;
-        }
-        fraction_zeros += mantissa == 0;
-        ++p;
-      } else if (IsNumberBlank(c)) {
-        ++p;
-      } else {
-        if (c == '.' && !any_digit) {
-          // A second point ends the mantissa; it belongs to the number only
-          // when no digit came before it.
-          ++p;
-          c = peek();
-        }
-        break;
+      any_digit = true;
+      // While nothing significant is kept, `mantissa` stays 0 on a zero
+      // digit, and that zero counts as one after the point.
+      if (digits_kept < kSignificantDigits) {
+        mantissa = mantissa * 10 + digit;
+        digits_kept += mantissa != 0;
       }
+      fraction_zeros += mantissa == 0;
+    }
+    if (c == '.' && !any_digit) {
+      // A second point ends the mantissa; it belongs to the number only
+      // when no digit came before it.
+      ++p;
+      c = peek();
     }
   }
 
