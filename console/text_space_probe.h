@@ -1,13 +1,18 @@
 // Test-only access to the text space: damage a back reference, fail an
-// allocation by countdown, and check the arena's invariants. Nothing outside
-// tests includes this header.
+// allocation by countdown, and check the arena's invariants; and the small
+// helpers the text tests share. Nothing outside tests includes this header.
 #ifndef VARNHOLD_CONSOLE_TEXT_SPACE_PROBE_H_
 #define VARNHOLD_CONSOLE_TEXT_SPACE_PROBE_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "console/text_space.h"
 #include "console/text_value.h"
+#include "runtime/error.h"
 
 namespace varnhold {
 
@@ -62,6 +67,29 @@ struct TextSpaceProbe {
                       owner.length);
   }
 };
+
+// Small conversions and checks the text tests share.
+namespace text_testing {
+
+inline std::string AsString(TextBytes bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+inline TextBytes BytesOf(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The code an action raises, or -1 when it returns.
+inline int RaisedCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& raised) {
+    return raised.code;
+  }
+  return -1;
+}
+
+}  // namespace text_testing
 
 }  // namespace varnhold
 

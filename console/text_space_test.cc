@@ -14,24 +14,11 @@
 namespace varnhold {
 namespace {
 
+using text_testing::AsString;
+using text_testing::BytesOf;
+using text_testing::RaisedCode;
+
 constexpr size_t kOverhead = TextSpace::kBlockOverhead;
-
-std::string AsString(TextBytes bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-TextBytes BytesOf(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-int RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& raised) {
-    return raised.code;
-  }
-  return -1;
-}
 
 void Set(TextSpace& space, TextVariable& target, std::string_view text) {
   TextAssign(space, MakeTemporary(space, BytesOf(text)), target);

@@ -14,23 +14,9 @@
 namespace varnhold {
 namespace {
 
-std::string AsString(TextBytes bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-TextBytes BytesOf(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-// The code an action raises, or -1 when it returns.
-int RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& raised) {
-    return raised.code;
-  }
-  return -1;
-}
+using text_testing::AsString;
+using text_testing::BytesOf;
+using text_testing::RaisedCode;
 
 class TextValueTest : public ::testing::Test {
  protected:
