@@ -1,6 +1,6 @@
 // varnhold: balances a bank-account register on a text terminal.
 #include "platform/posix/posix_platform.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 int main() {
   std::unique_ptr<varnhold::Platform> platform = varnhold::MakePosixPlatform();

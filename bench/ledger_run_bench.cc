@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 namespace {
 std::atomic<long> allocations{0};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 namespace varnhold {
 namespace {

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "console/decimal_digits.h"
-#include "console/template_field.h"
-#include "console/templates.h"
+#include "numbers/decimal_digits.h"
+#include "templates/template_field.h"
+#include "templates/templates.h"
 #include "ledger/ordering.h"
 #include "platform/fake_platform.h"
 

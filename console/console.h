@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <span>
 
-#include "console/text_value.h"
+#include "text/text_value.h"
 #include "platform/platform.h"
 #include "runtime/run_state.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/text_value.h"
+#include "text/text_value.h"
 #include "runtime/error.h"
 
 namespace varnhold {

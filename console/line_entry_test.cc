@@ -8,7 +8,7 @@
 
 #include "platform/fake_platform.h"
 #include "runtime/error.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 namespace varnhold {
 namespace {

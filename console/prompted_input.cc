@@ -1,6 +1,6 @@
 #include "console/prompted_input.h"
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 #include "runtime/error.h"
 #include "runtime/messages.h"
 

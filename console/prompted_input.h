@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <span>
 
-#include "console/arithmetic.h"
+#include "numbers/arithmetic.h"
 #include "console/console.h"
-#include "console/input_types.h"
+#include "numbers/numeric_value.h"
 #include "console/line_entry.h"
-#include "console/text_value.h"
+#include "text/text_value.h"
 
 namespace varnhold {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/fake_platform.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -4,15 +4,15 @@
 //
 // Build with a libFuzzer-capable compiler, for example:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/number_scan_fuzzer.cc console/numbers.cc console/extended.cc \
-//     console/powers_of_ten.cc runtime/error.cc -o number_scan_fuzzer
+//     fuzz/number_scan_fuzzer.cc numbers/numbers.cc numbers/extended.cc \
+//     numbers/powers_of_ten.cc runtime/error.cc -o number_scan_fuzzer
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 #include "runtime/error.h"
 
 namespace {

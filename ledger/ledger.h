@@ -11,11 +11,11 @@
 #ifndef VARNHOLD_LEDGER_LEDGER_H_
 #define VARNHOLD_LEDGER_LEDGER_H_
 
-#include "console/arithmetic.h"
+#include "numbers/arithmetic.h"
 #include "console/console.h"
 #include "console/prompted_input.h"
-#include "console/templates.h"
-#include "console/text_value.h"
+#include "templates/templates.h"
+#include "text/text_value.h"
 #include "runtime/run_state.h"
 
 namespace varnhold {

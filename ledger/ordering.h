@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "console/arithmetic.h"
-#include "console/templates.h"
-#include "console/text_value.h"
+#include "numbers/arithmetic.h"
+#include "templates/templates.h"
+#include "text/text_value.h"
 #include "runtime/run_state.h"
 
 namespace varnhold {

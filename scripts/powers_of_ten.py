@@ -5,7 +5,7 @@ Each entry is 10^n rounded to nearest (ties to even) to a 64-bit significand
 with an explicit leading bit, written as the significand and the 16-bit
 sign/exponent field (bias 16383). The work is done on exact integers, so the
 output does not depend on any floating-point hardware. The same check is a
-unit test of the table (console/powers_of_ten_test.cc).
+unit test of the table (numbers/powers_of_ten_test.cc).
 """
 
 BIAS = 16383

@@ -1,0 +1,635 @@
+#include "numbers/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "numbers/extended.h"
+#include "numbers/powers_of_ten.h"
+#include "runtime/error.h"
+
+namespace varnhold {
+namespace {
+
+// What one reply item converts to: a value, or the error it raises.
+struct Outcome {
+  bool raised = false;
+  RuntimeErrorCode code = 0;
+  NumericValue value;
+  size_t position = 0;
+};
+
+Outcome Convert(ArithmeticPath path, ItemType type, const std::string& text) {
+  Arithmetic arithmetic(path);
+  Outcome outcome;
+  try {
+    outcome.value = ConvertNumericItem(arithmetic, type,
+                                       reinterpret_cast<const uint8_t*>(text.c_str()),
+                                       text.size(), outcome.position);
+  } catch (const RuntimeError& error) {
+    outcome.raised = true;
+    outcome.code = error.code;
+  }
+  return outcome;
+}
+
+ScanReport Scan(ArithmeticPath path, const std::string& text, Radix radix = Radix::kDecimal) {
+  Arithmetic arithmetic(path);
+  return ScanNumber(arithmetic, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                    radix);
+}
+
+class NumbersTest : public ::testing::TestWithParam<ArithmeticPath> {
+ protected:
+  Outcome ConvertSingle(const std::string& text) {
+    return Convert(GetParam(), ItemType::kSingle, text);
+  }
+};
+
+// Replies for a Single item and the stored bits.
+struct SingleCase {
+  const char* reply;
+  uint32_t bits;
+  size_t stop;  // where ConvertItem leaves the scan position
+};
+
+TEST_P(NumbersTest, SingleRepliesStoreTheirBits) {
+  const SingleCase cases[] = {
+      {"67.09", 0x42862E14, 5},
+      {"-786.09", 0xC44485C3, 7},
+      {"0.1", 0x3DCCCCCD, 3},
+      {"1234567.89", 0x4996B43F, 10},
+      {"16777217", 0x4B800000, 8},  // 16777216, ties to even
+      {"16777219", 0x4B800002, 8},  // 16777220, ties to even
+      {"3.4028235e38", 0x7F7FFFFF, 12},
+      {"1e-45", 0x00000001, 5},
+      {"1e-46", 0x00000000, 5},
+      {"-1e-46", 0x80000000, 6},  // a negative underflow keeps its sign
+      {"1 000", 0x447A0000, 5},
+      {"1 0 0 0", 0x447A0000, 7},
+      {"- 5", 0xC0A00000, 3},
+      {".5", 0x3F000000, 2},
+      {"-.5", 0xBF000000, 3},
+      {"5.", 0x40A00000, 2},
+      {"1.5D2", 0x43160000, 5},
+      {"1E+2", 0x42C80000, 4},
+      {"1e", 0x3F800000, 2},
+      {"", 0, 0},
+      {"-", 0, 1},
+      {".", 0, 1},
+      {"..", 0, 2},  // two points alone read as zero
+      {"e", 0, 1},
+      {"E5", 0, 2},
+      {"0.00", 0, 4},
+      {"-0", 0, 2},  // +0, not -0
+      {"-0.0e5", 0, 6},
+      {"&HFF", 0x437F0000, 4},
+      {"&hff", 0x437F0000, 4},
+      {"&HFFFF", 0xBF800000, 6},    // -1
+      {"&HFFFF&", 0x477FFF00, 7},   // 65535
+      {"&H8000", 0xC7000000, 6},    // -32768
+      {"&H10000", 0x47800000, 7},   // 65536
+      {"&HFFFFFFFF", 0xBF800000, 10},  // -1 from the 32-bit pattern
+      {"&O17", 0x41700000, 4},
+      {"&o17", 0x41700000, 4},
+      {"&17", 0x41700000, 3},
+      {"&H", 0, 2},
+      {"&O", 0, 2},
+      {"&", 0, 1},
+      {"&H-1", 0xBF800000, 4},
+      {"12%", 0x41400000, 3},
+      {"70000&", 0x4788B800, 6},
+      {"2.5!", 0x40200000, 4},
+      {"2.5#", 0x40200000, 4},
+      {"  -786.09  ", 0xC44485C3, 11},
+      {"1e-99999", 0, 8},
+      {"1E5", 0x47C35000, 3},
+      {"1e\r5", 0x47C35000, 4},  // a carriage return inside the number is a blank
+  };
+  for (const SingleCase& c : cases) {
+    SCOPED_TRACE(std::string("reply '") + c.reply + "'");
+    const Outcome outcome = ConvertSingle(c.reply);
+    ASSERT_FALSE(outcome.raised) << "error " << outcome.code;
+    EXPECT_EQ(std::bit_cast<uint32_t>(outcome.value.single), c.bits);
+    EXPECT_EQ(outcome.position, c.stop);
+  }
+}
+
+TEST_P(NumbersTest, SingleRepliesThatRaise) {
+  const struct {
+    const char* reply;
+    RuntimeErrorCode code;
+  } cases[] = {
+      {"1e39", error::kOverflow},
+      {"-1e39", error::kOverflow},
+      {"1e400", error::kOverflow},
+      {"1e99999", error::kOverflow},
+      {"3.4028236e38", error::kOverflow},  // rounds to 2^128 - 2^103 or more
+      {"12.5%", error::kTypeMismatch},
+      {"1E3&", error::kTypeMismatch},
+      {"70000%", error::kTypeMismatch},
+      {"-32769%", error::kTypeMismatch},
+      {"2147483648&", error::kTypeMismatch},
+      {"&HFFFFFFFF&", error::kTypeMismatch},  // 4294967295 is no 32-bit integer
+      {"&H123456789", error::kOverflow},      // more than 32 bits of digits
+      {"&O77777777777", error::kOverflow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("reply '") + c.reply + "'");
+    const Outcome outcome = ConvertSingle(c.reply);
+    ASSERT_TRUE(outcome.raised);
+    EXPECT_EQ(outcome.code, c.code);
+  }
+}
+
+TEST_P(NumbersTest, LargestSingleBoundary) {
+  // 2^128 - 2^104 is the largest Single; 2^128 - 2^103, halfway to 2^128,
+  // rounds up (to even) and overflows.
+  EXPECT_EQ(std::bit_cast<uint32_t>(ConvertSingle("3.402823567797336e38").value.single),
+            0x7F7FFFFFu);
+  EXPECT_EQ(ConvertSingle("340282356779733661637539395458142568448").code, error::kOverflow);
+  EXPECT_EQ(ConvertSingle("-340282356779733661637539395458142568448").code, error::kOverflow);
+  // Just below the halfway point the scan rounds to the Double that is the
+  // halfway point itself, and the second rounding goes up: two roundings.
+  EXPECT_EQ(ConvertSingle("3.40282356779733661e38").code, error::kOverflow);
+}
+
+TEST_P(NumbersTest, RepliesLeftForTheCaller) {
+  // The number stops at the second point, at 'a', at 'x'; ConvertItem
+  // reports that character.
+  const struct {
+    const char* reply;
+    size_t stop;
+    uint32_t bits;
+  } cases[] = {
+      {"1.2.3", 3, 0x3F99999A},
+      {"12abc", 2, 0x41400000},
+      {"0x10", 1, 0},
+      {"abc", 0, 0},
+      {"$5", 0, 0},
+      {"1 2x", 3, 0x41400000},
+      {"1+2", 1, 0x3F800000},  // a sign without a letter is no exponent
+      {"1ex", 2, 0x3F800000},
+      {"&HFF %", 5, 0x437F0000},  // no blanks inside radix forms
+      {"&H1G", 3, 0x3F800000},
+      {"&O8", 2, 0},
+      {"1,2", 1, 0x3F800000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("reply '") + c.reply + "'");
+    const Outcome outcome = ConvertSingle(c.reply);
+    ASSERT_FALSE(outcome.raised);
+    EXPECT_EQ(outcome.position, c.stop);
+    EXPECT_EQ(std::bit_cast<uint32_t>(outcome.value.single), c.bits);
+  }
+}
+
+TEST_P(NumbersTest, IntegerItems) {
+  const struct {
+    const char* reply;
+    ItemType type;
+    int32_t value;  // or the error when raised
+    bool raises;
+  } cases[] = {
+      {"2.5", ItemType::kInt16, 2, false},  // ties to even
+      {"3.5", ItemType::kInt16, 4, false},
+      {"-2.5", ItemType::kInt16, -2, false},
+      {"-3.5", ItemType::kInt16, -4, false},
+      {"2.50001", ItemType::kInt16, 3, false},
+      {"32767", ItemType::kInt16, 32767, false},
+      {"-32768", ItemType::kInt16, -32768, false},
+      {"32767.5", ItemType::kInt16, error::kOverflow, true},
+      {"32768", ItemType::kInt16, error::kOverflow, true},
+      {"-32768.5", ItemType::kInt16, -32768, false},  // ties to even
+      {"1e4", ItemType::kInt16, 10000, false},
+      {"&HFFFF", ItemType::kInt16, -1, false},
+      {"&HFFFF&", ItemType::kInt16, error::kOverflow, true},
+      {"1e99999", ItemType::kInt16, error::kOverflow, true},
+      {"2147483647", ItemType::kInt32, 2147483647, false},
+      {"-2147483648", ItemType::kInt32, -2147483647 - 1, false},
+      {"2147483648", ItemType::kInt32, error::kOverflow, true},
+      {"2147483647.5", ItemType::kInt32, error::kOverflow, true},
+      {"-2147483648.5", ItemType::kInt32, -2147483647 - 1, false},
+      {"&HFFFFFFFF", ItemType::kInt32, -1, false},
+      {"&H80000000", ItemType::kInt32, -2147483647 - 1, false},
+      {"&H10000", ItemType::kInt32, 65536, false},
+      {"&H-80000000", ItemType::kInt32, -2147483647 - 1, false},
+      {"70000&", ItemType::kInt32, 70000, false},
+      {"12%", ItemType::kInt32, 12, false},
+      {"1 000", ItemType::kInt32, 1000, false},
+      {"1.5E3", ItemType::kInt32, 1500, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("reply '") + c.reply + "'");
+    const Outcome outcome = Convert(GetParam(), c.type, c.reply);
+    ASSERT_EQ(outcome.raised, c.raises);
+    if (c.raises) {
+      EXPECT_EQ(outcome.code, c.value);
+    } else if (c.type == ItemType::kInt16) {
+      EXPECT_EQ(outcome.value.int16, c.value);
+    } else {
+      EXPECT_EQ(outcome.value.int32, c.value);
+    }
+  }
+}
+
+TEST_P(NumbersTest, DoubleItems) {
+  const struct {
+    const char* reply;
+    double value;
+  } cases[] = {
+      // Digits after the 18th significant one are dropped, not rounded.
+      {"12849816289229202474", 1.2849816289229201e19},
+      {"12849816289229202400", 1.2849816289229201e19},
+      {"4.9406564584124654e-324", 4.9406564584124654e-324},
+      {"2.2250738585072014e-308", 2.2250738585072014e-308},
+      {"0.000001", 0.000001},
+      {"123456789012345678", 123456789012345678.0},
+      {"1.5D2", 150.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("reply '") + c.reply + "'");
+    const Outcome outcome = Convert(GetParam(), ItemType::kDouble, c.reply);
+    ASSERT_FALSE(outcome.raised);
+    EXPECT_EQ(outcome.value.dbl, c.value);
+  }
+  EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1e309").code, error::kOverflow);
+  EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.8e308").code, error::kOverflow);
+  EXPECT_FALSE(Convert(GetParam(), ItemType::kDouble, "1.79e308").raised);
+  // Just below the largest Double the scan rounds to it; from the largest
+  // Double up, though still rounding to it, the magnitude overflows.
+  EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.7976931348623157e308").value.dbl, DBL_MAX);
+  EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.79769313486231571e308").code,
+            error::kOverflow);
+  EXPECT_TRUE(Scan(GetParam(), "-1.79769313486231571e308").OverflowFlag);
+}
+
+TEST_P(NumbersTest, ScanReportsIntegersAndStops) {
+  ScanReport r = Scan(GetParam(), "-2147483648 ,");
+  EXPECT_TRUE(r.IsInteger);
+  EXPECT_EQ(r.IntegerValue, -2147483647 - 1);
+  EXPECT_EQ(r.StopPosition, 12u);  // after the blanks before the comma
+  EXPECT_FALSE(Scan(GetParam(), "2147483648").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "12.").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "12e").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "12 D").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "-").IsInteger);
+  EXPECT_TRUE(Scan(GetParam(), "1 2 3").IsInteger);
+  EXPECT_EQ(Scan(GetParam(), "1 2 3").IntegerValue, 123);
+  EXPECT_TRUE(Scan(GetParam(), "1e99999").OverflowFlag);
+  EXPECT_EQ(Scan(GetParam(), "-1e99999").Value, -HUGE_VAL);
+  EXPECT_TRUE(std::signbit(Scan(GetParam(), "-1e-400").Value));
+  EXPECT_EQ(Scan(GetParam(), "-1e-400").Value, 0.0);
+  EXPECT_FALSE(std::signbit(Scan(GetParam(), "-0").Value));
+
+  ScanReport hex = Scan(GetParam(), "FFFFFFFF", Radix::kHexadecimal);
+  EXPECT_FALSE(hex.IsInteger);
+  EXPECT_EQ(hex.Value, -1.0);
+  EXPECT_TRUE(Scan(GetParam(), "-80000000", Radix::kHexadecimal).IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "80000000", Radix::kHexadecimal).IsInteger);
+  ScanReport octal = Scan(GetParam(), "0000000000000000000000017", Radix::kOctal);
+  EXPECT_EQ(octal.Value, 15.0);  // leading zeros do not overflow
+  EXPECT_FALSE(octal.PatternOverflow);
+  ScanReport over = Scan(GetParam(), "1234567890", Radix::kHexadecimal);
+  EXPECT_TRUE(over.PatternOverflow);
+  EXPECT_EQ(over.StopPosition, 9u);  // after the digit that overflows
+}
+
+TEST_P(NumbersTest, OnlyTheFirst255CharactersAreExamined) {
+  std::string text(254, '0');
+  text += "12";  // the '1' is character 255, the '2' character 256
+  ScanReport r = Scan(GetParam(), text);
+  EXPECT_EQ(r.StopPosition, 255u);
+  EXPECT_EQ(r.Value, 1.0);
+  // Many dropped integer digits still scale the value.
+  std::string big = "1" + std::string(200, '0');
+  EXPECT_EQ(Scan(GetParam(), big).Value, 1e200);
+  std::string small = "." + std::string(199, '0') + "1";
+  EXPECT_EQ(Scan(GetParam(), small).Value, 1e-200);
+}
+
+TEST_P(NumbersTest, ExponentSaturatesAndClamps) {
+  // A huge exponent saturates at 32767 and does not wrap round.
+  EXPECT_TRUE(Scan(GetParam(), "1e99999999999999999999").OverflowFlag);
+  EXPECT_EQ(Scan(GetParam(), "1e-99999999999999999999").Value, 0.0);
+  // The clamp leaves mantissa digits a chance to bring the value back.
+  EXPECT_EQ(Scan(GetParam(), "0." + std::string(30, '0') + "1e330").Value, Scan(GetParam(), "1e299").Value);
+}
+
+std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
+  return path.param == ArithmeticPath::kHardware ? "Hardware" : "Software";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, NumbersTest,
+                         ::testing::Values(ArithmeticPath::kHardware, ArithmeticPath::kSoftware),
+                         PathName);
+
+// Random reply texts of the kinds that stress the scan: long mantissas,
+// extreme exponents, values near the subnormal and overflow boundaries.
+std::string RandomNumberText(std::mt19937_64& random) {
+  static const char* const kEdges[] = {"3.40282", "1.17549", "1.4012", "2.22507", "4.9406",
+                                       "1.79769", "7.0064923", "0.000", "9999999999"};
+  std::string text;
+  const unsigned kind = random() % 6;
+  if (random() % 4 == 0) text += "-";
+  if (kind == 0) {
+    text += kEdges[random() % std::size(kEdges)];
+    for (int i = random() % 20; i > 0; --i) text += char('0' + random() % 10);
+  } else {
+    const int digits = 1 + random() % (kind == 1 ? 40 : 19);
+    const int point = random() % (digits + 2);
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      text += char('0' + random() % 10);
+    }
+  }
+  if (random() % 3 != 0) {
+    text += (random() % 2) ? 'E' : 'd';
+    const int range = kind == 2 ? 400 : kind == 3 ? 50 : 340;
+    const int exponent = static_cast<int>(random() % (2 * range + 1)) - range;
+    text += std::to_string(exponent);
+  }
+  return text;
+}
+
+TEST(NumbersAgreementTest, HardwareAndSoftwareScansAgreeBitForBit) {
+  if (!kHasHardwareExtended) GTEST_SKIP() << "no hardware extended format";
+  std::mt19937_64 random(20240611);
+  const Arithmetic hardware(ArithmeticPath::kHardware);
+  const Arithmetic software(ArithmeticPath::kSoftware);
+  int differences = 0;
+  for (int i = 0; i < 1000000 && differences < 10; ++i) {
+    const std::string text = RandomNumberText(random);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const ScanReport h = ScanNumber(hardware, bytes, text.size(), Radix::kDecimal);
+    const ScanReport s = ScanNumber(software, bytes, text.size(), Radix::kDecimal);
+    const bool same = std::bit_cast<uint64_t>(h.Value) == std::bit_cast<uint64_t>(s.Value) &&
+                      h.OverflowFlag == s.OverflowFlag && h.StopPosition == s.StopPosition &&
+                      h.IsInteger == s.IsInteger;
+    if (!same) {
+      ++differences;
+      ADD_FAILURE() << "'" << text << "': " << h.Value << " vs " << s.Value;
+    }
+  }
+}
+
+// The decimal scan written the plain way, character by character through a
+// cursor that passes over blanks, with a separate integer, and the scaling
+// through MultiplyByPowerOfTen on extended values: the model the scan in
+// numbers.cc must match in every field of its report.
+ScanReport ModelDecimalScan(ArithmeticPath path, const std::string& full_text) {
+  const std::string text = full_text.substr(0, kMaxNumberLength);
+  size_t at = 0;
+  auto peek = [&]() -> char {
+    auto is_blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at < text.size() ? text[at] : 0;
+  };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto is_letter = [](char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; };
+  ScanReport report;
+  char c = peek();
+  const bool negative = c == '-';
+  if (c == '+' || c == '-') {
+    ++at;
+    c = peek();
+  }
+  uint64_t mantissa = 0;
+  int kept = 0;
+  int integer_digits = 0;
+  int fraction_zeros = 0;
+  bool any_digit = false;
+  int64_t integer = 0;
+  for (; is_digit(c); ++at, c = peek()) {
+    any_digit = true;
+    if (integer <= (int64_t{1} << 32)) integer = integer * 10 + (c - '0');
+    if (kept == 0 && c == '0') continue;
+    ++integer_digits;
+    if (kept < 18) {
+      mantissa = mantissa * 10 + (c - '0');
+      ++kept;
+    }
+  }
+  const int64_t signed_integer = negative ? -integer : integer;
+  report.IsInteger = any_digit && signed_integer >= INT32_MIN && signed_integer <= INT32_MAX &&
+                     c != '.' && !is_letter(c);
+  if (report.IsInteger) report.IntegerValue = static_cast<int32_t>(signed_integer);
+  if (c == '.') {
+    ++at;
+    for (c = peek(); is_digit(c); ++at, c = peek()) {
+      any_digit = true;
+      if (kept == 0 && c == '0') {
+        ++fraction_zeros;
+      } else if (kept < 18) {
+        mantissa = mantissa * 10 + (c - '0');
+        ++kept;
+      }
+    }
+    if (c == '.' && !any_digit) {
+      ++at;
+      c = peek();
+    }
+  }
+  int exponent = 0;
+  if (is_letter(c)) {
+    ++at;
+    c = peek();
+    const bool exponent_negative = c == '-';
+    if (c == '+' || c == '-') {
+      ++at;
+      c = peek();
+    }
+    for (; is_digit(c); ++at, c = peek()) exponent = std::min(exponent * 10 + (c - '0'), 32767);
+    if (exponent_negative) exponent = -exponent;
+  }
+  report.StopPosition = at;
+  if (kept == 0) return report;
+  for (int i = kept; i < 18; ++i) mantissa *= 10;
+  const int decimal_exponent =
+      std::clamp(exponent + integer_digits - 18 - fraction_zeros, -346, 314);
+  const Extended scaled =
+      MultiplyByPowerOfTen(path, ExtendedFromUint64(path, mantissa), decimal_exponent);
+  double magnitude = HUGE_VAL;
+  if (ExtendedCompare(path, scaled, kExtendedLargestDouble) < 0) {
+    magnitude = ExtendedToDouble(path, scaled);
+  } else {
+    report.OverflowFlag = true;
+  }
+  report.Value = negative ? -magnitude : magnitude;
+  return report;
+}
+
+// Texts that take every turn of the scan: blanks anywhere, leading zeros
+// before and after the point, long mantissas, second points, exponents near
+// the saturation and the clamp, stray characters.
+std::string RandomScanText(std::mt19937_64& random) {
+  static const char* const kPieces[] = {"0", "00", "1", "9", "5", "12345678", "999999999999",
+                                        ".", "..", "-", "+", "e", "E", "d", "D", " ", "\t",
+                                        "\r", "\n", "x", ",", "%", "&", "0.000", "1e-3",
+                                        "2147483647", "2147483648", "-2147483648", "E-346",
+                                        "e314", "e315", "D-360", "e32767", "e99999"};
+  std::string text;
+  if (random() % 2 == 0) text = RandomNumberText(random);
+  for (int i = random() % 6; i > 0; --i) {
+    const std::string piece = kPieces[random() % std::size(kPieces)];
+    text.insert(random() % (text.size() + 1), piece);
+  }
+  if (random() % 8 == 0) {
+    text.insert(random() % (text.size() + 1), std::string(random() % 300, '0'));
+  }
+  return text;
+}
+
+// What ConvertItem gives for a Double or Int32 item whose decimal number
+// scans as `model`: the suffix rules, then the overflow test, then the
+// blanks after the item.
+Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& text) {
+  Outcome outcome;
+  size_t at = model.StopPosition;
+  const char suffix = at < text.size() ? text[at] : 0;
+  bool mismatch = false;
+  if (suffix == '!' || suffix == '#' || suffix == '%' || suffix == '&') ++at;
+  if (suffix == '%') {
+    mismatch = !model.IsInteger || model.IntegerValue < -32768 || model.IntegerValue > 32767;
+  } else if (suffix == '&') {
+    mismatch = !model.IsInteger;
+  }
+  if (mismatch || model.OverflowFlag) {
+    outcome.raised = true;
+    outcome.code = mismatch ? error::kTypeMismatch : error::kOverflow;
+    return outcome;
+  }
+  if (type == ItemType::kSingle) {
+    // The Double rounded once more, to nearest, ties to even.
+    const float single = static_cast<float>(model.Value);
+    if (std::isinf(single)) {
+      outcome.raised = true;
+      outcome.code = error::kOverflow;
+      return outcome;
+    }
+    outcome.value.single = single;
+  } else if (type == ItemType::kDouble) {
+    outcome.value.dbl = model.Value;
+  } else if (model.IsInteger) {
+    outcome.value.int32 = model.IntegerValue;
+  } else {
+    const double rounded = std::nearbyint(model.Value);  // ties to even
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+      outcome.raised = true;
+      outcome.code = error::kOverflow;
+      return outcome;
+    }
+    outcome.value.int32 = static_cast<int32_t>(rounded);
+  }
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+  outcome.position = at;
+  return outcome;
+}
+
+TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
+  std::mt19937_64 random(99);
+  int differences = 0;
+  for (int i = 0; i < 300000 && differences < 10; ++i) {
+    const std::string text = RandomScanText(random);
+    for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
+      const ScanReport model = ModelDecimalScan(path, text);
+      const ScanReport scan = Scan(path, text);
+      const bool same =
+          std::bit_cast<uint64_t>(model.Value) == std::bit_cast<uint64_t>(scan.Value) &&
+          model.OverflowFlag == scan.OverflowFlag && model.StopPosition == scan.StopPosition &&
+          model.IsInteger == scan.IsInteger &&
+          (!model.IsInteger || model.IntegerValue == scan.IntegerValue);
+      if (!same) {
+        ++differences;
+        ADD_FAILURE() << "'" << text << "' on "
+                      << (path == ArithmeticPath::kHardware ? "hardware" : "software")
+                      << ": model " << model.Value << " stop " << model.StopPosition << " integer "
+                      << model.IsInteger << ", scan " << scan.Value << " stop " << scan.StopPosition
+                      << " integer " << scan.IsInteger;
+      }
+      // ConvertItem takes its own way through the common replies; the
+      // item must come out as the model's scan makes it. A leading
+      // ampersand would make it a radix form.
+      const size_t first = text.find_first_not_of(" \t\n");
+      if (first != std::string::npos && text[first] == '&') continue;
+      const std::string item = text.substr(std::min(first, text.size()));
+      const ScanReport item_model = ModelDecimalScan(path, item);
+      for (ItemType type : {ItemType::kSingle, ItemType::kDouble, ItemType::kInt32}) {
+        Outcome expected = ModelConvert(item_model, type, item);
+        if (!expected.raised) expected.position += std::min(first, text.size());
+        const Outcome actual = Convert(path, type, text);
+        const bool same_item =
+            expected.raised == actual.raised &&
+            (expected.raised ? expected.code == actual.code
+                             : expected.position == actual.position &&
+                                   (type == ItemType::kSingle
+                                        ? std::bit_cast<uint32_t>(expected.value.single) ==
+                                              std::bit_cast<uint32_t>(actual.value.single)
+                                    : type == ItemType::kDouble
+                                        ? std::bit_cast<uint64_t>(expected.value.dbl) ==
+                                              std::bit_cast<uint64_t>(actual.value.dbl)
+                                        : expected.value.int32 == actual.value.int32));
+        if (!same_item) {
+          ++differences;
+          auto describe = [type](const Outcome& o) {
+            if (o.raised) return "error " + std::to_string(o.code);
+            const std::string value = type == ItemType::kSingle   ? std::to_string(o.value.single)
+                                      : type == ItemType::kDouble ? std::to_string(o.value.dbl)
+                                                                  : std::to_string(o.value.int32);
+            return value + " at " + std::to_string(o.position);
+          };
+          ADD_FAILURE() << "item '" << text << "' of type " << static_cast<int>(type)
+                        << ": expected " << describe(expected) << ", got " << describe(actual);
+        }
+      }
+    }
+  }
+}
+
+// Replies of up to 255 arbitrary bytes, and of bytes the scan cares about,
+// go through every item type without a crash, a hang or a read beyond the
+// line (the sanitizer build runs this too).
+TEST(NumbersAdversarialTest, AnyReplyOfUpTo255BytesIsSafe) {
+  std::mt19937_64 random(7);
+  const char kInteresting[] = "0123456789+-.eEdD&hHoO%!# \t\r\n,fF";
+  const ItemType kTypes[] = {ItemType::kSingle, ItemType::kDouble, ItemType::kInt16,
+                             ItemType::kInt32};
+  const Arithmetic paths[] = {Arithmetic(ArithmeticPath::kHardware),
+                              Arithmetic(ArithmeticPath::kSoftware)};
+  uint8_t line[256];
+  for (int i = 0; i < 20000; ++i) {
+    const size_t length = random() % 256;
+    const bool arbitrary = i % 4 == 0;
+    for (size_t j = 0; j < length; ++j) {
+      line[j] = arbitrary ? static_cast<uint8_t>(random())
+                          : static_cast<uint8_t>(kInteresting[random() % (sizeof kInteresting - 1)]);
+    }
+    // Only the bytes of the line exist: the scan must stop at `length`.
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[length + 1]);
+    std::memcpy(exact.get(), line, length);
+    exact[length] = 0;
+    size_t position = 0;
+    try {
+      ConvertNumericItem(paths[i % 2], kTypes[i % 4], exact.get(), length, position);
+    } catch (const RuntimeError& error) {
+      EXPECT_TRUE(error.code == error::kOverflow || error.code == error::kTypeMismatch);
+    }
+    EXPECT_LE(position, length);
+    for (Radix radix : {Radix::kDecimal, Radix::kHexadecimal, Radix::kOctal}) {
+      const ScanReport r = ScanNumber(paths[i % 2], exact.get(), length, radix);
+      EXPECT_LE(r.StopPosition, std::min(length, kMaxNumberLength));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,94 @@
+#include "numbers/powers_of_ten.h"
+
+namespace varnhold {
+
+namespace powers_of_ten_internal {
+
+// Written by scripts/powers_of_ten.py.
+constinit const PowerOfTenEntry kTable[kEntryCount] = {
+    {1, 0xA000000000000000u, 0x4002},  // 10^1
+    {2, 0xC800000000000000u, 0x4005},  // 10^2
+    {3, 0xFA00000000000000u, 0x4008},  // 10^3
+    {4, 0x9C40000000000000u, 0x400C},  // 10^4
+    {5, 0xC350000000000000u, 0x400F},  // 10^5
+    {6, 0xF424000000000000u, 0x4012},  // 10^6
+    {7, 0x9896800000000000u, 0x4016},  // 10^7
+    {8, 0xBEBC200000000000u, 0x4019},  // 10^8
+    {16, 0x8E1BC9BF04000000u, 0x4034},  // 10^16
+    {24, 0xD3C21BCECCEDA100u, 0x404E},  // 10^24
+    {32, 0x9DC5ADA82B70B59Eu, 0x4069},  // 10^32
+    {40, 0xEB194F8E1AE525FDu, 0x4083},  // 10^40
+    {48, 0xAF298D050E4395D7u, 0x409E},  // 10^48
+    {56, 0x82818F1281ED44A0u, 0x40B9},  // 10^56
+    {64, 0xC2781F49FFCFA6D5u, 0x40D3},  // 10^64
+    {128, 0x93BA47C980E98CE0u, 0x41A8},  // 10^128
+    {192, 0xE070F78D3927556Bu, 0x427C},  // 10^192
+    {256, 0xAA7EEBFB9DF9DE8Eu, 0x4351},  // 10^256
+    {-1, 0xCCCCCCCCCCCCCCCDu, 0x3FFB},  // 10^-1
+    {-2, 0xA3D70A3D70A3D70Au, 0x3FF8},  // 10^-2
+    {-3, 0x83126E978D4FDF3Bu, 0x3FF5},  // 10^-3
+    {-4, 0xD1B71758E219652Cu, 0x3FF1},  // 10^-4
+    {-5, 0xA7C5AC471B478423u, 0x3FEE},  // 10^-5
+    {-6, 0x8637BD05AF6C69B6u, 0x3FEB},  // 10^-6
+    {-7, 0xD6BF94D5E57A42BCu, 0x3FE7},  // 10^-7
+    {-8, 0xABCC77118461CEFDu, 0x3FE4},  // 10^-8
+    {-16, 0xE69594BEC44DE15Bu, 0x3FC9},  // 10^-16
+    {-24, 0x9ABE14CD44753B53u, 0x3FAF},  // 10^-24
+    {-32, 0xCFB11EAD453994BAu, 0x3F94},  // 10^-32
+    {-40, 0x8B61313BBABCE2C6u, 0x3F7A},  // 10^-40
+    {-48, 0xBB127C53B17EC159u, 0x3F5F},  // 10^-48
+    {-56, 0xFB158592BE068D2Fu, 0x3F44},  // 10^-56
+    {-64, 0xA87FEA27A539E9A5u, 0x3F2A},  // 10^-64
+    {-128, 0xDDD0467C64BCE4A1u, 0x3E55},  // 10^-128
+    {-192, 0x91FF83775423CC06u, 0x3D81},  // 10^-192
+    {-256, 0xC0314325637A193Au, 0x3CAC},  // 10^-256
+    {-320, 0xFD00B897478238D1u, 0x3BD7},  // 10^-320
+};
+
+namespace {
+
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+struct HardwareTable {
+  long double values[kEntryCount];
+  HardwareTable() {
+    for (int i = 0; i < kEntryCount; ++i) values[i] = hardware_extended::ToLongDouble(kTable[i].Value());
+  }
+};
+const HardwareTable hardware_table;
+#else
+struct HardwareTable {
+  long double values[1] = {0};
+};
+const HardwareTable hardware_table;
+#endif
+
+}  // namespace
+
+const long double* const kHardwareTable = hardware_table.values;
+
+}  // namespace powers_of_ten_internal
+
+using powers_of_ten_internal::kTable;
+
+std::span<const PowerOfTenEntry> PowerOfTenTable() { return kTable; }
+
+Extended PowerOfTen(int power) {
+  for (const PowerOfTenEntry& entry : kTable) {
+    if (entry.power == power) return entry.Value();
+  }
+  return {};
+}
+
+Extended MultiplyByPowerOfTen(ArithmeticPath path, Extended value, int power) {
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+  if (path == ArithmeticPath::kHardware) {
+    using Ops = hardware_extended::Ops;
+    return hardware_extended::FromLongDouble(ScaleByPowerOfTen<Ops>(Ops::Load(value), power));
+  }
+#else
+  (void)path;
+#endif
+  return ScaleByPowerOfTen<software_extended::Ops>(value, power);
+}
+
+}  // namespace varnhold

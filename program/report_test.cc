@@ -1,0 +1,195 @@
+#include "program/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fake_platform.h"
+
+namespace varnhold {
+namespace {
+
+// One console over the in-memory machine, on the screen or redirected.
+struct ReportFixture {
+  explicit ReportFixture(bool output_redirected = false,
+                         bool input_redirected = false) {
+    platform.output_is_console = !output_redirected;
+    platform.input_is_console = !input_redirected;
+    run.OutputRedirected = output_redirected;
+    run.InputRedirected = input_redirected;
+  }
+  FakePlatform platform;
+  RunState run;
+  Console console{platform, run};
+};
+
+TEST(ReportErrorTest, ExactBytesOfEachKindOfReport) {
+  struct Case {
+    RuntimeErrorCode code;
+    uint16_t offset;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {6, 0x02EC, "\r\nOverflow in module ZEMRO    at address 0DE4:02EC\r\n"},
+      {62, 0x0112,
+       "\r\nInput past end of file in module ZEMRO    at address "
+       "0DE4:0112\r\n"},
+      {1, 0x0000,
+       "\r\nUnprintable error in module ZEMRO    at address 0DE4:0000\r\n"},
+      {255, 0xABCD,
+       "\r\nUnprintable error in module ZEMRO    at address 0DE4:ABCD\r\n"},
+      {0x9000, 0x0F0A,
+       "\r\nString space corrupt in module ZEMRO    at address 0DE4:0F0A\r\n"},
+      {0x9400, 0x0357,
+       "\r\nNo line number in module ZEMRO    at address 0DE4:0357\r\n"},
+      {0x9123, 0x0001,
+       "\r\nUnprintable error in module ZEMRO    at address 0DE4:0001\r\n"},
+      {0x9800, 0x0112, "\r\nRequires DOS 2.10 or later\r\n"},
+      {0x9802, 0x0112, "\r\nOut of memory\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ReportFixture f(/*output_redirected=*/true);
+    f.run.StatementOffset = c.offset;
+    ReportError(f.console, f.run, c.code);
+    EXPECT_EQ(f.platform.output, c.bytes);
+    EXPECT_EQ(f.run.CurrentError, c.code);
+  }
+}
+
+TEST(ReportErrorTest, AfterALineEndTheReportLeavesAnEmptyLine) {
+  ReportFixture f;
+  f.console.SetPosition(5, 1);
+  f.run.StatementOffset = 0x02EC;
+  ReportError(f.console, f.run, error::kOverflow);
+  EXPECT_EQ(f.platform.Row(5), std::string(80, ' '));
+  EXPECT_EQ(f.platform.Row(6).substr(0, 52),
+            "Overflow in module ZEMRO    at address 0DE4:02EC    ");
+  EXPECT_EQ(f.console.Row(), 7);
+  EXPECT_EQ(f.console.Column(), 1);
+  EXPECT_TRUE(f.platform.output.empty());
+}
+
+TEST(ReportErrorTest, InTheMiddleOfALineTheReportStartsOnTheNextRow) {
+  ReportFixture f;
+  f.console.SetPosition(5, 1);
+  f.console.PutBytes({reinterpret_cast<const uint8_t*>("Prompt? "), 8});
+  ReportError(f.console, f.run, error::kInputPastEndOfFile);
+  EXPECT_EQ(f.platform.Row(5).substr(0, 9), "Prompt?  ");
+  EXPECT_EQ(f.platform.Row(6).substr(0, 22), "Input past end of file");
+  EXPECT_EQ(f.console.Row(), 7);
+}
+
+TEST(ReportErrorTest, OnTheWindowsBottomRowTheWindowScrollsAndRow25StaysBlank) {
+  ReportFixture f;
+  f.console.SetPosition(24, 1);
+  f.console.PutBytes({reinterpret_cast<const uint8_t*>("last"), 4});
+  ReportError(f.console, f.run, error::kOverflow);
+  // "last" scrolled up one row, the report on row 24, then one more scroll.
+  EXPECT_EQ(f.platform.Row(22).substr(0, 4), "last");
+  EXPECT_EQ(f.platform.Row(23).substr(0, 8), "Overflow");
+  EXPECT_EQ(f.platform.Row(24), std::string(80, ' '));
+  EXPECT_EQ(f.platform.Row(25), std::string(80, ' '));
+  EXPECT_EQ(f.console.Row(), 24);
+  EXPECT_EQ(f.console.Column(), 1);
+}
+
+TEST(ReportBreakTest, BreakStandsRightAfterTheTextWithNoLineBreak) {
+  ReportFixture f;
+  f.console.SetPosition(3, 1);
+  f.console.PutBytes({reinterpret_cast<const uint8_t*>("? 12"), 4});
+  f.platform.TypeText("zz");
+  ReportBreak(f.console, f.run);
+  EXPECT_EQ(f.platform.Row(3).substr(0, 12), "? 12*Break* ");
+  EXPECT_EQ(f.console.Row(), 3);
+  EXPECT_EQ(f.console.Column(), 12);
+  EXPECT_EQ(f.run.CurrentError, 0x800D);
+  EXPECT_TRUE(f.platform.keys.empty());
+}
+
+TEST(ReportBreakTest, RedirectedTheBreakIsSevenBytes) {
+  ReportFixture f(/*output_redirected=*/true, /*input_redirected=*/true);
+  ReportBreak(f.console, f.run);
+  EXPECT_EQ(f.platform.output, "*Break*");
+}
+
+TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
+  ReportFixture f;
+  f.console.SetPosition(10, 1);
+  f.platform.TypeText("typed ahead");
+  f.platform.later_keys.push_back(CharacterKey('x'));
+  f.platform.later_keys.push_back(CharacterKey('y'));
+  KeyWait(f.console, f.run);
+  EXPECT_EQ(f.platform.Row(10), std::string(80, ' '));
+  EXPECT_EQ(f.platform.Row(11).substr(0, 32),
+            "Hit any key to return to system ");
+  EXPECT_EQ(f.console.Row(), 12);
+  EXPECT_EQ(f.console.Column(), 1);
+  EXPECT_EQ(f.platform.trace,
+            (std::vector<std::string>{"pause", "discard", "key"}));
+  EXPECT_TRUE(f.platform.keys.empty());
+  ASSERT_EQ(f.platform.later_keys.size(), 1u);  // only one key read
+  EXPECT_EQ(f.platform.later_keys.front(), CharacterKey('y'));
+}
+
+TEST(KeyWaitTest, TheBreakKeyEndsTheWaitToo) {
+  ReportFixture f;
+  f.platform.later_keys.push_back(kCtrlBreakKey);
+  KeyWait(f.console, f.run);
+  EXPECT_TRUE(f.platform.later_keys.empty());
+}
+
+TEST(KeyWaitTest, SkippedWhenEitherHandleIsRedirected) {
+  const bool cases[][2] = {{true, false}, {false, true}, {true, true}};
+  for (const auto& c : cases) {
+    ReportFixture f(c[0], c[1]);
+    f.platform.TypeText("k");
+    KeyWait(f.console, f.run);
+    EXPECT_TRUE(f.platform.trace.empty());
+    EXPECT_TRUE(f.platform.output.empty());
+    EXPECT_EQ(f.platform.Row(1), std::string(80, ' '));
+  }
+}
+
+TEST(FrameErrorTest, ExactBytesOfEachFatalFrameError) {
+  struct Case {
+    uint8_t failure;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0, "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
+      {2, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n"},
+      {3, "\r\nrun-time error R6003\r\n- integer divide by 0\r\n"},
+  };
+  for (const Case& c : cases) {
+    ReportFixture f(/*output_redirected=*/true);
+    WriteFrameError(f.console, c.failure);
+    EXPECT_EQ(f.platform.output, c.bytes);
+    EXPECT_EQ(f.run.CurrentError, 0);
+  }
+}
+
+TEST(FrameErrorTest, OnTheScreenTheTextIsThreeLines) {
+  ReportFixture f;
+  f.console.SetPosition(4, 7);
+  WriteFrameError(f.console, 2);
+  EXPECT_EQ(f.platform.Row(5).substr(0, 21), "run-time error R6002 ");
+  EXPECT_EQ(f.platform.Row(6).substr(0, 28), "- floating point not loaded ");
+  EXPECT_EQ(f.console.Row(), 7);
+  EXPECT_EQ(f.console.Column(), 1);
+}
+
+TEST(WriteMessageTest, NumbersBelow256AreNumberedErrors) {
+  ReportFixture f(/*output_redirected=*/true);
+  WriteMessage(f.console, 6);
+  WriteMessage(f.console, 0x1006);
+  WriteMessage(f.console, 8);  // no record
+  WriteMessage(f.console, 0x8007);
+  WriteMessage(f.console, 0x0100);  // not a numbered error, no record
+  EXPECT_EQ(f.platform.output,
+            "OverflowOverflowUnprintable errorHit any key to return to system"
+            "Unprintable error");
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,57 @@
+// The process frame: start-up, the call of LedgerMain, and termination.
+//
+// RunProgram performs start-up on the platform, runs the ledger, and on
+// every way out performs termination, which gives back what start-up
+// changed. It returns the process exit code; main() ends the process with it.
+//
+// Start-up, in this order; a failure ends the program and skips the rest:
+//   system version below 2          end at once, nothing written     exit 0
+//   no room for the stack           "run-time error R6000" ...       exit 255
+//   NO87=<blanks><text>             <text> CR LF, software arithmetic
+//   floating point does not start   "run-time error R6002" ...       exit 255
+//   divide error in the initialisers "run-time error R6003" ...      exit 255
+//   system version 2.00 to 2.09     "Requires DOS 2.10 or later"     exit 0
+//   no room for the text space      "Out of memory"                  exit 0
+//   the BREAK setting saved and switched off, then LedgerMain.
+//
+// Termination: the key wait after a report or the break (not after a normal
+// end, a start-up failure or a frame error, and never when a handle is
+// redirected), the cursor shown at the print position in its start-up shape,
+// the BREAK setting given back, the screen released. The exit code is 0
+// after EndOfProgram, a report and the break.
+#ifndef VARNHOLD_PROGRAM_STARTUP_H_
+#define VARNHOLD_PROGRAM_STARTUP_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "numbers/arithmetic.h"
+#include "platform/platform.h"
+
+namespace varnhold {
+
+constexpr int kNormalExitCode = 0;
+constexpr int kFrameErrorExitCode = 255;
+
+// How floating point starts. The first environment entry that begins with
+// exactly "NO87=" selects the software arithmetic; its value after the
+// leading blanks is the notice shown before any other output (empty: none).
+// Without such an entry the hardware extended format is used where the
+// machine has it.
+//
+//   {"NO87=  off"}        -> kSoftware, notice "off"
+//   {"NO87="}, {"NO87=  "} -> kSoftware, no notice
+//   {"no87=off"}, {}      -> kHardware (when present), no notice
+struct FloatingPointStart {
+  ArithmeticPath path = ArithmeticPath::kSoftware;
+  std::string_view notice;  // points into the environment passed in
+};
+FloatingPointStart StartFloatingPoint(std::span<const std::string> environment,
+                                      bool has_extended_hardware);
+
+int RunProgram(Platform& platform);
+
+}  // namespace varnhold
+
+#endif  // VARNHOLD_PROGRAM_STARTUP_H_

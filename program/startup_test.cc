@@ -1,0 +1,404 @@
+#include "program/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake_platform.h"
+
+namespace varnhold {
+namespace {
+
+using Trace = std::vector<std::string>;
+
+constexpr std::string_view kBannerStart =
+    "===============================================\r\n";
+constexpr std::string_view kOverflowReport =
+    "Overflow in module ZEMRO    at address 0DE4:";
+
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+// The first screen row that starts with `prefix`, or 0.
+int RowStartingWith(const FakePlatform& platform, std::string_view prefix) {
+  for (int row = 1; row <= platform.Screen().Rows(); ++row) {
+    if (platform.Row(row).starts_with(prefix)) return row;
+  }
+  return 0;
+}
+
+// A machine with both handles redirected: standard input from `input`.
+void Redirect(FakePlatform& platform, std::string input) {
+  platform.input_is_console = false;
+  platform.output_is_console = false;
+  platform.input = std::move(input);
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.ends_with(end);
+}
+
+// --- the version tests -----------------------------------------------------
+
+TEST(StartUpTest, BelowVersion2EndsAtOnceWithNoOutputAtAll) {
+  for (SystemVersion version : {SystemVersion{1, 0}, SystemVersion{1, 99}}) {
+    FakePlatform platform;
+    Redirect(platform, "100\r\n");
+    platform.version = version;
+    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_EQ(platform.output, "");
+    EXPECT_TRUE(platform.trace.empty());  // BREAK untouched, nothing released
+    EXPECT_TRUE(platform.break_setting);
+  }
+}
+
+TEST(StartUpTest, Versions2_00To2_09RequireANewerSystem) {
+  for (SystemVersion version : {SystemVersion{2, 0}, SystemVersion{2, 9}}) {
+    FakePlatform platform;
+    Redirect(platform, "100\r\n");
+    platform.version = version;
+    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_EQ(platform.output, "\r\nRequires DOS 2.10 or later\r\n");
+    EXPECT_EQ(platform.pauses, 0);
+    EXPECT_EQ(platform.trace, (Trace{"release"}));
+  }
+}
+
+TEST(StartUpTest, OnTheScreenTheVersionMessageHasALineOfItsOwnAndNoKeyWait) {
+  FakePlatform platform;
+  platform.version = {2, 5};
+  platform.Screen().SetCursor(7, 1);  // where the shell left it
+  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(Trimmed(platform.Row(7)), "");
+  EXPECT_EQ(Trimmed(platform.Row(8)), "Requires DOS 2.10 or later");
+  EXPECT_EQ(platform.trace, (Trace{"release"}));
+  EXPECT_EQ(platform.Screen().CursorRow(), 9);
+  EXPECT_EQ(platform.Screen().CursorColumn(), 1);
+  EXPECT_TRUE(platform.Screen().CursorVisible());
+}
+
+TEST(StartUpTest, Versions2_10AndLaterRunTheLedger) {
+  for (SystemVersion version : {SystemVersion{2, 10}, SystemVersion{3, 0}}) {
+    FakePlatform platform;
+    Redirect(platform, "");
+    platform.version = version;
+    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_TRUE(platform.output.starts_with(kBannerStart));
+  }
+}
+
+// --- the fatal start-up frame errors ---------------------------------------
+
+TEST(StartUpTest, FrameErrorsEndWith255AndNoKeyWaitBeforeTheLedgerStarts) {
+  struct Case {
+    FrameCheck frame;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{.stack_fits = false},
+       "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
+      {{.floating_point_starts = false},
+       "\r\nrun-time error R6002\r\n- floating point not loaded\r\n"},
+      {{.divide_error_during_start_up = true},
+       "\r\nrun-time error R6003\r\n- integer divide by 0\r\n"},
+      // The first failure in start-up order is the one shown.
+      {{.stack_fits = false, .floating_point_starts = false},
+       "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
+      {{.floating_point_starts = false, .divide_error_during_start_up = true},
+       "\r\nrun-time error R6002\r\n- floating point not loaded\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    FakePlatform platform;
+    Redirect(platform, "100\r\n");
+    platform.frame = c.frame;
+    platform.version = {2, 0};  // tested later than the frame
+    EXPECT_EQ(RunProgram(platform), 255);
+    EXPECT_EQ(platform.output, c.bytes);
+    EXPECT_EQ(platform.trace, (Trace{"release"}));
+  }
+}
+
+TEST(StartUpTest, FrameErrorOnTheScreenWaitsForNoKey) {
+  FakePlatform platform;
+  platform.frame.divide_error_during_start_up = true;
+  platform.TypeText("x");
+  EXPECT_EQ(RunProgram(platform), 255);
+  EXPECT_EQ(Trimmed(platform.Row(2)), "run-time error R6003");
+  EXPECT_EQ(Trimmed(platform.Row(3)), "- integer divide by 0");
+  EXPECT_EQ(platform.keys.size(), 1u);
+  EXPECT_EQ(platform.pauses, 0);
+}
+
+TEST(StartUpTest, NoRoomForTheTextSpaceIsOutOfMemoryWithExitCode0) {
+  FakePlatform platform;
+  Redirect(platform, "100\r\n");
+  platform.text_space_room = 0;
+  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(platform.output, "\r\nOut of memory\r\n");
+  EXPECT_EQ(platform.trace, (Trace{"release"}));  // BREAK never switched off
+}
+
+// --- NO87 ------------------------------------------------------------------
+
+TEST(StartFloatingPointTest, TheNo87EntrySelectsSoftwareAndItsTextIsTheNotice) {
+  struct Case {
+    std::vector<std::string> environment;
+    bool hardware;
+    ArithmeticPath path;
+    std::string_view notice;
+  };
+  const Case cases[] = {
+      {{}, true, ArithmeticPath::kHardware, ""},
+      {{}, false, ArithmeticPath::kSoftware, ""},
+      {{"NO87=  coprocessor off"},
+       true,
+       ArithmeticPath::kSoftware,
+       "coprocessor off"},
+      {{"NO87=x  y  "}, true, ArithmeticPath::kSoftware, "x  y  "},
+      {{"NO87="}, true, ArithmeticPath::kSoftware, ""},
+      {{"NO87=    "}, true, ArithmeticPath::kSoftware, ""},
+      {{"NO87=\tx"}, true, ArithmeticPath::kSoftware, "\tx"},
+      {{"no87=off"}, true, ArithmeticPath::kHardware, ""},
+      {{"No87=off"}, true, ArithmeticPath::kHardware, ""},
+      {{"NO87"}, true, ArithmeticPath::kHardware, ""},
+      {{"NO87X=off", "XNO87=off"}, true, ArithmeticPath::kHardware, ""},
+      {{"PATH=/bin", "NO87=first", "NO87=second"},
+       true,
+       ArithmeticPath::kSoftware,
+       "first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.empty() ? "" : c.environment[0]);
+    FloatingPointStart start = StartFloatingPoint(c.environment, c.hardware);
+    EXPECT_EQ(start.path, c.path);
+    EXPECT_EQ(start.notice, c.notice);
+  }
+}
+
+TEST(StartUpTest, TheNo87NoticeComesBeforeAnyOtherOutput) {
+  struct Case {
+    std::string entry;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"NO87=  no coprocessor", "no coprocessor\r\n"},
+      {"NO87=", ""},
+      {"NO87=   ", ""},
+      {"no87=lower", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    FakePlatform platform;
+    Redirect(platform, "");
+    platform.environment = {"HOME=/", c.entry};
+    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_EQ(platform.output.substr(0, c.start.size() + kBannerStart.size()),
+              c.start + std::string(kBannerStart));
+  }
+}
+
+TEST(StartUpTest, TheNo87NoticeAlsoPrecedesStartUpFailures) {
+  FakePlatform platform;
+  Redirect(platform, "");
+  platform.environment = {"NO87= off"};
+  platform.frame.floating_point_starts = false;
+  EXPECT_EQ(RunProgram(platform), 255);
+  EXPECT_EQ(
+      platform.output,
+      "off\r\n\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+}
+
+TEST(StartUpTest, OnTheScreenTheNo87NoticeIsGlyphsNotControlSequences) {
+  FakePlatform platform;
+  platform.version = {2, 0};  // keeps the notice on the screen
+  platform.environment = {
+      "NO87=  \x1b[2J\x9b"
+      "1m"};
+  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(platform.output, "");
+  EXPECT_EQ(platform.Row(1).substr(0, 7),
+            "\x1b[2J\x9b"
+            "1m");
+  EXPECT_EQ(Trimmed(platform.Row(3)), "Requires DOS 2.10 or later");
+}
+
+// --- runs of the ledger on the screen ----------------------------------------
+
+TEST(TerminationTest, NormalEndHasNoKeyWaitAndGivesEverythingBack) {
+  FakePlatform platform;
+  platform.TypeText("100\r0\rn\r");
+  platform.later_keys.push_back(CharacterKey('x'));
+  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(platform.pauses, 0);
+  EXPECT_EQ(platform.later_keys.size(), 1u);
+  EXPECT_TRUE(platform.break_setting);
+  Trace& trace = platform.trace;
+  ASSERT_GE(trace.size(), 3u);
+  EXPECT_EQ(trace.front(), "break off");
+  EXPECT_EQ(Trace(trace.end() - 2, trace.end()),
+            (Trace{"break on", "release"}));
+  const TextScreen& screen = platform.Screen();
+  EXPECT_TRUE(screen.CursorVisible());
+  EXPECT_EQ(screen.Shape(), CursorShape::StartUp);
+  EXPECT_EQ(Trimmed(platform.Row(screen.CursorRow() - 1)).substr(0, 5),
+            "Enter");
+  EXPECT_EQ(screen.CursorColumn(), 1);
+}
+
+TEST(TerminationTest, PostingOverflowReportsWaitsForAKeyAndEndsWith0) {
+  FakePlatform platform;
+  platform.TypeText("3E+38\r3E+38\r0\r");
+  platform.TypeText("q");  // typed before the key wait: discarded
+  platform.later_keys.push_back(CharacterKey('x'));
+  EXPECT_EQ(RunProgram(platform), 0);
+
+  const int credit = RowStartingWith(platform, "CREDIT:");
+  ASSERT_NE(credit, 0);
+  EXPECT_EQ(Trimmed(platform.Row(credit + 1)), "");
+  EXPECT_EQ(Trimmed(platform.Row(credit + 2)),
+            std::string(kOverflowReport) + "02EC");
+  EXPECT_EQ(Trimmed(platform.Row(credit + 3)), "");
+  EXPECT_EQ(Trimmed(platform.Row(credit + 4)),
+            "Hit any key to return to system");
+  EXPECT_EQ(platform.Screen().CursorRow(), credit + 5);
+  EXPECT_EQ(platform.Screen().CursorColumn(), 1);
+
+  EXPECT_TRUE(platform.keys.empty());
+  EXPECT_TRUE(platform.later_keys.empty());
+  EXPECT_TRUE(platform.break_setting);
+  const Trace& trace = platform.trace;
+  EXPECT_EQ(Trace(trace.end() - 5, trace.end()),
+            (Trace{"pause", "discard", "key", "break on", "release"}));
+}
+
+TEST(TerminationTest, BreakStandsAfterTheTypedTextThenTheKeyWaitBelowIt) {
+  FakePlatform platform;
+  platform.TypeText("12");
+  platform.keys.push_back(CharacterKey(3));
+  platform.TypeText("after");
+  platform.later_keys.push_back(CharacterKey('x'));
+  EXPECT_EQ(RunProgram(platform), 0);
+
+  const int prompt = RowStartingWith(platform, "Type starting balance");
+  ASSERT_NE(prompt, 0);
+  EXPECT_EQ(Trimmed(platform.Row(prompt)),
+            "Type starting balance, then press <ENTER>: 12*Break*");
+  EXPECT_EQ(Trimmed(platform.Row(prompt + 1)),
+            "Hit any key to return to system");
+  EXPECT_EQ(platform.Screen().CursorRow(), prompt + 2);
+  EXPECT_TRUE(platform.later_keys.empty());
+  EXPECT_TRUE(platform.break_setting);
+}
+
+TEST(TerminationTest, TheBreakSettingFoundIsGivenBackOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"normal end", "0\r0\rN\r"},
+      {"report", "3E+38\r3E+38\r0\r"},
+      {"break", "1\x03"},
+  };
+  for (bool found : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      FakePlatform platform;
+      platform.break_setting = found;
+      platform.TypeText(c.keys);
+      platform.later_keys.push_back(CharacterKey('x'));
+      EXPECT_EQ(RunProgram(platform), 0);
+      EXPECT_EQ(platform.break_setting, found);
+      EXPECT_EQ(platform.trace.front(), "break off");
+    }
+  }
+}
+
+TEST(TerminationTest, TheBreakSettingIsGivenBackEvenWhenTheRunIsCutShort) {
+  FakePlatform platform;
+  platform.TypeText("12");  // the scripted keys run out mid-reply
+  EXPECT_THROW(RunProgram(platform), FakePlatform::KeysExhausted);
+  EXPECT_TRUE(platform.break_setting);
+}
+
+TEST(TerminationTest, OutputRedirectedWithTheKeyboardHasNoKeyWait) {
+  FakePlatform platform;
+  platform.output_is_console = false;
+  platform.TypeText("3E+38\r3E+38\r0\r");
+  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(platform.pauses, 0);
+  EXPECT_TRUE(EndsWith(platform.output,
+                       "\r\n\r\n" + std::string(kOverflowReport) + "02EC\r\n"));
+}
+
+TEST(TerminationTest, InputRedirectedEndOfInputMidLineReportsOnTheNextRow) {
+  FakePlatform platform;
+  platform.input_is_console = false;
+  platform.input = "25\r\n";
+  EXPECT_EQ(RunProgram(platform), 0);
+  const int request =
+      RowStartingWith(platform, " 1 ) Enter transaction amount");
+  ASSERT_NE(request, 0);
+  EXPECT_EQ(Trimmed(platform.Row(request)),
+            " 1 ) Enter transaction amount (0 to end):");
+  EXPECT_EQ(Trimmed(platform.Row(request + 1)),
+            "Input past end of file in module ZEMRO    at address 0DE4:019A");
+  EXPECT_EQ(platform.pauses, 0);
+}
+
+// --- redirected runs -------------------------------------------------------
+
+TEST(TerminationTest, EveryDeviceFailureOfStandardInputIsReportedByTheTable) {
+  struct Case {
+    DeviceFailure failure;
+    bool disk;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {DeviceFailure::kSharingViolation, true, "Permission denied"},
+      {DeviceFailure::kWriteProtected, true, "Permission denied"},
+      {DeviceFailure::kUnitNotPresent, false, "Device unavailable"},
+      {DeviceFailure::kOutOfPaper, false, "Out of paper"},
+      {DeviceFailure::kWriteFault, false, "Device fault"},
+      {DeviceFailure::kNotReady, true, "Disk not ready"},
+      {DeviceFailure::kUnknownMedium, true, "Disk-media error"},
+      {DeviceFailure::kOther, true, "Device I/O error"},
+      {DeviceFailure::kNotReady, false, "Device timeout"},
+      {DeviceFailure::kOther, false, "Device I/O error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakePlatform platform;
+    Redirect(platform, "");
+    StandardInputRead failed;
+    failed.status = StandardInputRead::Status::kFailed;
+    failed.failure = c.failure;
+    failed.failed_unit_is_disk = c.disk;
+    platform.input_failure = failed;
+    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_TRUE(EndsWith(platform.output,
+                         "Type starting balance, then press <ENTER>: \r\n" +
+                             std::string(c.text) +
+                             " in module ZEMRO    at address 0DE4:0112\r\n"))
+        << platform.output;
+    EXPECT_EQ(platform.pauses, 0);
+  }
+}
+
+TEST(TerminationTest, ABreakByteInRedirectedInputEndsWithBreakAndNoLineBreak) {
+  FakePlatform platform;
+  Redirect(platform,
+           "12\x03"
+           "34\r\n");
+  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_TRUE(EndsWith(platform.output, "<ENTER>: *Break*")) << platform.output;
+  EXPECT_EQ(platform.pauses, 0);
+  EXPECT_TRUE(platform.break_setting);
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,340 @@
+#include "templates/template_field.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace varnhold {
+
+namespace {
+
+// The template being scanned, with the rule for its last byte: only '!',
+// '#' and '&' there may be anything but a literal.
+class Picture {
+ public:
+  explicit Picture(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  size_t Size() const { return bytes_.size(); }
+  uint8_t At(size_t i) const { return bytes_[i]; }
+  bool IsLast(size_t i) const { return i + 1 == bytes_.size(); }
+  // Byte i exists, is `c`, and may take part in a field.
+  bool Is(size_t i, uint8_t c) const {
+    if (i >= bytes_.size() || bytes_[i] != c) return false;
+    return !IsLast(i) || c == '!' || c == '#' || c == '&';
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+// A numeric field starts at p: '#', ".#", "$$" or "**", each optionally
+// after a '+'.
+bool NumericStart(const Picture& t, size_t p) {
+  size_t q = t.Is(p, '+') ? p + 1 : p;
+  return t.Is(q, '#') || (t.Is(q, '.') && t.Is(q + 1, '#')) ||
+         (t.Is(q, '$') && t.Is(q + 1, '$')) ||
+         (t.Is(q, '*') && t.Is(q + 1, '*'));
+}
+
+// The closing '\' of a string field opened at p, or 0.
+size_t StringFieldEnd(const Picture& t, size_t p) {
+  size_t q = p + 1;
+  while (q < t.Size() && t.At(q) == ' ') ++q;
+  return t.Is(q, '\\') ? q : 0;
+}
+
+bool StartsField(const Picture& t, size_t p) {
+  if (t.Is(p, '!') || t.Is(p, '&') || t.Is(p, '#')) return true;
+  if (t.Is(p, '\\')) return StringFieldEnd(t, p) != 0;
+  return NumericStart(t, p);
+}
+
+TemplateField ParseNumeric(const Picture& t, size_t& position) {
+  TemplateField field;
+  size_t q = position;
+  int integer = 0;
+  int decimal = 0;
+  if (t.Is(q, '+')) {
+    field.plus_sign = true;
+    ++integer;
+    ++q;
+  }
+  if (t.Is(q, '$')) {  // "$$"
+    field.floating_dollar = true;
+    integer += 2;
+    q += 2;
+  } else if (t.Is(q, '*')) {  // "**" or "**$"
+    field.asterisk_fill = true;
+    integer += 2;
+    q += 2;
+    if (t.Is(q, '$')) {
+      field.floating_dollar = true;
+      ++integer;
+      ++q;
+    }
+  }
+  for (; t.Is(q, '#') || t.Is(q, ','); ++q) {
+    if (t.At(q) == ',') field.thousands_separators = true;
+    ++integer;
+  }
+  if (t.Is(q, '.')) {
+    for (decimal = 1, ++q; t.Is(q, '#'); ++q) ++decimal;
+  }
+  if (t.Is(q, '^') && t.Is(q + 1, '^') && t.Is(q + 2, '^') && t.Is(q + 3, '^')) {
+    field.exponent_digits = 2;
+    q += 4;
+    if (t.Is(q, '^')) {
+      field.exponent_digits = 3;
+      ++q;
+    }
+  }
+  if (!field.plus_sign && (t.Is(q, '-') || t.Is(q, '+'))) {
+    field.trailing_sign = true;
+    field.plus_sign = t.At(q) == '+';
+    ++q;
+  }
+  field.IntegerPositions = static_cast<uint8_t>(std::min(integer, 255));
+  field.DecimalPositions = static_cast<uint8_t>(std::min(decimal, 255));
+  position = q;
+  return field;
+}
+
+}  // namespace
+
+TemplateToken NextTemplateToken(std::span<const uint8_t> picture,
+                                size_t& position) {
+  const Picture t(picture);
+  TemplateToken token;
+  if (position >= t.Size()) return token;
+
+  // A run of plain literal bytes, up to a field or a '_'.
+  const size_t start = position;
+  while (position < t.Size() && !StartsField(t, position) &&
+         !t.Is(position, '_')) {
+    ++position;
+  }
+  if (position > start) {
+    token.kind = TemplateToken::Kind::kLiteral;
+    token.start = start;
+    token.length = position - start;
+    return token;
+  }
+
+  if (t.Is(position, '_')) {  // the byte after it, as it is
+    token.kind = TemplateToken::Kind::kLiteral;
+    token.start = position + 1;
+    token.length = 1;
+    position += 2;
+    return token;
+  }
+
+  token.kind = TemplateToken::Kind::kField;
+  TemplateField& field = token.field;
+  switch (t.At(position)) {
+    case '!':
+      field.kind = FieldKind::kString;
+      field.string_length = 1;
+      ++position;
+      break;
+    case '&':
+      field.kind = FieldKind::kString;
+      field.whole_text = true;
+      ++position;
+      break;
+    case '\\': {
+      size_t end = StringFieldEnd(t, position);
+      field.kind = FieldKind::kString;
+      field.string_length = static_cast<uint16_t>(end - position + 1);
+      position = end + 1;
+      break;
+    }
+    default:
+      field = ParseNumeric(t, position);
+      break;
+  }
+  return token;
+}
+
+// --- layout ----------------------------------------------------------------
+
+namespace {
+
+// A digit string being rounded: 0.d1d2...dn x 10^I, or zero.
+struct Significand {
+  char digits[17];
+  int count;
+  int I;  // integer digits: n + x (0 or negative below 1)
+  bool zero;
+
+  explicit Significand(const DecimalDigits& d)
+      : count(d.count), I(d.count + d.exponent),
+        zero(d.count == 1 && d.digits[0] == '0') {
+    // The whole array, a fixed-size copy; bytes past `count` are not read.
+    std::copy(std::begin(d.digits), std::end(d.digits), digits);
+    if (zero) I = 0;
+  }
+
+  // Digit j (from 0) of the string, "0" past its end.
+  char At(int j) const { return j >= 0 && j < count ? digits[j] : '0'; }
+
+  // Cuts the string to `keep` digits, rounding half up on the first dropped
+  // one; nothing happens when keep < 0 or nothing would be dropped.
+  void RoundTo(int keep) {
+    if (zero || keep < 0 || keep >= count) return;
+    const bool up = digits[keep] >= '5';
+    count = keep;
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digits[i] == '9') --i;
+      if (i < 0) {  // all nines, or nothing kept: 1 one place higher
+        digits[0] = '1';
+        count = 1;
+        ++I;
+      } else {
+        ++digits[i];
+        count = i + 1;
+      }
+    }
+    while (count > 0 && digits[count - 1] == '0') --count;
+    if (count == 0) {
+      zero = true;
+      digits[0] = '0';
+      count = 1;
+      I = 0;
+    }
+  }
+};
+
+class Output {
+ public:
+  explicit Output(char (&out)[kLayoutBufferSize]) : out_(out) {}
+  void Put(char c) {
+    if (length_ < kLayoutBufferSize) out_[length_++] = c;
+  }
+  void Repeat(char c, int count) {
+    for (int i = 0; i < count; ++i) Put(c);
+  }
+  size_t Length() const { return length_; }
+
+ private:
+  char (&out_)[kLayoutBufferSize];
+  size_t length_ = 0;
+};
+
+struct SignInfo {
+  char character;  // '-', '+' or blank
+  int S;           // 1 when a leading sign character is printed
+  int D;           // 1 with the floating dollar
+};
+
+SignInfo SignOf(const TemplateField& field, const DecimalDigits& digits) {
+  SignInfo info;
+  info.character = digits.sign == '-' ? '-' : (field.plus_sign ? '+' : ' ');
+  info.S = !field.trailing_sign && info.character != ' ' ? 1 : 0;
+  info.D = field.floating_dollar ? 1 : 0;
+  return info;
+}
+
+// Fill, with one position holding the "0" before the point when the number
+// has no integer digit of its own.
+bool PutFill(Output& out, const TemplateField& field, int fill,
+             bool no_integer_digits) {
+  const bool zero_before_point = fill >= 1 && no_integer_digits;
+  out.Repeat(field.asterisk_fill ? '*' : ' ',
+             std::max(fill, 0) - (zero_before_point ? 1 : 0));
+  return zero_before_point;
+}
+
+void PutSignAndDollar(Output& out, const SignInfo& sign) {
+  if (sign.S == 1) out.Put(sign.character);
+  if (sign.D == 1) out.Put('$');
+}
+
+size_t LayoutExponential(const TemplateField& field,
+                         const DecimalDigits& digits, char exponent_letter,
+                         bool overflow, Output& out) {
+  const SignInfo sign = SignOf(field, digits);
+  const int P = field.IntegerPositions;
+  const int Q = field.DecimalPositions;
+  const int k = Q > 0 ? Q - 1 : 0;
+  int M = std::max(P - sign.D - (field.trailing_sign ? 0 : 1), 0);
+  int T = M + k;
+  if (T == 0) {
+    T = 1;
+    ++M;
+  }
+  Significand s(digits);
+  s.RoundTo(T);
+  int e = 0;
+  if (s.zero) {
+    M = std::min(M, 1);
+  } else {
+    e = s.I - M;
+  }
+
+  if (overflow) out.Put('%');
+  const bool zero_before_point =
+      PutFill(out, field, P - (sign.S + sign.D + M), M == 0);
+  PutSignAndDollar(out, sign);
+  for (int j = 0; j < M; ++j) out.Put(s.At(j));
+  if (zero_before_point) out.Put('0');
+  if (Q > 0) {
+    out.Put('.');
+    for (int j = 0; j < k; ++j) out.Put(s.At(M + j));
+  }
+  out.Put(exponent_letter);
+  out.Put(e < 0 ? '-' : '+');
+  const int magnitude = e < 0 ? -e : e;
+  if (field.exponent_digits == 3) {
+    out.Put(static_cast<char>('0' + magnitude / 100 % 10));
+    out.Put(static_cast<char>('0' + magnitude / 10 % 10));
+  } else {
+    out.Put(magnitude >= 100 ? '%' : static_cast<char>('0' + magnitude / 10));
+  }
+  out.Put(static_cast<char>('0' + magnitude % 10));
+  if (field.trailing_sign) out.Put(sign.character);
+  return out.Length();
+}
+
+}  // namespace
+
+size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
+                    char exponent_letter, char (&buffer)[kLayoutBufferSize]) {
+  Output out(buffer);
+  if (field.exponent_digits != 0) {
+    return LayoutExponential(field, digits, exponent_letter, false, out);
+  }
+
+  const SignInfo sign = SignOf(field, digits);
+  const int P = field.IntegerPositions;
+  const int Q = field.DecimalPositions;
+  const int k = Q > 0 ? Q - 1 : 0;
+
+  // Rounding comes first: it can add an integer digit (9999.995 -> 10,000.00)
+  // and so change the commas and the fit.
+  Significand s(digits);
+  s.RoundTo(s.I + k);
+  const int I = s.I;
+  const int W =
+      I > 0 ? I + (field.thousands_separators ? (I - 1) / 3 : 0) : 0;
+  const int need = W + sign.D + sign.S - P;
+  if (need > 4) return LayoutExponential(field, digits, exponent_letter, true, out);
+
+  if (need >= 1) out.Put('%');  // printed in full, wider than the field
+  const bool zero_before_point = PutFill(out, field, -need, I <= 0);
+  PutSignAndDollar(out, sign);
+  for (int j = 0; j < I; ++j) {
+    if (field.thousands_separators && j > 0 && (I - j) % 3 == 0) out.Put(',');
+    out.Put(s.At(j));
+  }
+  if (zero_before_point) out.Put('0');
+  if (Q > 0) {
+    out.Put('.');
+    // Decimal place j + 1 is digit I + j of the string: "0" before the first
+    // significant digit (I < 0) and past the string's end.
+    for (int j = 0; j < k; ++j) out.Put(I + j < 0 ? '0' : s.At(I + j));
+  }
+  if (field.trailing_sign) out.Put(sign.character);
+  return out.Length();
+}
+
+}  // namespace varnhold
