@@ -12,12 +12,14 @@ TemplatePrinter::TemplatePrinter(Console& console, TextSpace& space,
       picture_(space) {}
 
 void TemplatePrinter::BeginTemplate(TextOperand picture) {
-  // The statements of a loop give the same template again and again: the
-  // tokens of the same bytes are the same tokens, so only other bytes are
-  // parsed.
-  const bool same_bytes = std::ranges::equal(picture.Bytes(), picture_.Bytes());
-  TextAssign(space_, std::move(picture), picture_);
-  if (!same_bytes) ParseTemplate(picture_.Bytes(), tokens_);
+  // The statements of a loop give the same template again and again: a
+  // copy of the same bytes is the copy already held, with the same tokens,
+  // so only other bytes are copied and parsed. (A temporary given here is
+  // released as `picture` goes, copied or not.)
+  if (!std::ranges::equal(picture.Bytes(), picture_.Bytes())) {
+    TextAssign(space_, std::move(picture), picture_);
+    ParseTemplate(picture_.Bytes(), tokens_);
+  }
   pending_ = nullptr;
   next_token_ = 0;
 }
