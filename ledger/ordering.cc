@@ -1,6 +1,5 @@
 #include "ledger/ordering.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace varnhold {
@@ -11,7 +10,7 @@ constexpr TextConstant kCreditTemplate = "CREDIT: $$###,###.##";
 constexpr TextConstant kDebitTemplate = "DEBIT:  $$###,###.##";
 constexpr float kZero = 0.0f;
 
-// One pass over slots 1 to PassLimit + 1; gives the slot of the last
+// One pass over slots 1 to pass_limit + 1; gives the slot of the last
 // exchange, 0 if none. The smaller of each compared pair is carried on to the
 // right in a register and the slot behind it gets the larger. Only a
 // strictly smaller left neighbour moves, so equal amounts keep the order in
@@ -20,9 +19,8 @@ constexpr float kZero = 0.0f;
 // to a selection (minimum and maximum), not a branch: on typed amounts a
 // branch would guess wrong half the time.
 template <typename SingleIsLess>
-int16_t OrderingPass(LedgerVariables& v, SingleIsLess single_is_less) {
-  float* const slots = v.AmountTable;
-  const int16_t pass_limit = v.PassLimit;
+int16_t OrderingPass(float* const slots, const int16_t pass_limit,
+                     SingleIsLess single_is_less) {
   float carried = slots[1];
   int16_t last_swap = 0;
   int16_t slot = 1;
@@ -34,7 +32,6 @@ int16_t OrderingPass(LedgerVariables& v, SingleIsLess single_is_less) {
     last_swap = exchange ? slot : last_swap;
   }
   slots[slot] = carried;
-  v.SlotIndex = slot;
   return last_swap;
 }
 
@@ -42,27 +39,28 @@ int16_t OrderingPass(LedgerVariables& v, SingleIsLess single_is_less) {
 
 OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
   OrderingStats stats;
-  v.SortBound = v.EntryCount;
+  int16_t sort_bound = v.EntryCount;
+  int16_t last_swap = 0;
   do {
     ++stats.passes;
-    v.LastSwap = 0;
-    v.PassLimit = static_cast<int16_t>(v.SortBound - 1);
-    if (v.PassLimit >= 1) {
-      v.LastSwap = arithmetic.WithSingleIsLess(
-          [&](auto single_is_less) { return OrderingPass(v, single_is_less); });
-      stats.comparisons += v.PassLimit;
+    last_swap = 0;
+    const int16_t pass_limit = static_cast<int16_t>(sort_bound - 1);
+    if (pass_limit >= 1) {
+      last_swap = arithmetic.WithSingleIsLess([&](auto single_is_less) {
+        return OrderingPass(v.AmountTable, pass_limit, single_is_less);
+      });
+      stats.comparisons += pass_limit;
     }
     // Slots above the last exchange are final.
-    if (v.LastSwap != 0) v.SortBound = v.LastSwap;
-  } while (v.LastSwap != 0);
+    if (last_swap != 0) sort_bound = last_swap;
+  } while (last_swap != 0);
   return stats;
 }
 
 void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates,
                  RunState& run, LedgerVariables& v) {
-  v.PostCount = v.EntryCount;
-  for (v.SlotIndex = 1; v.SlotIndex <= v.PostCount; ++v.SlotIndex) {
-    const float amount = v.AmountTable[v.SlotIndex];
+  for (int16_t slot = 1; slot <= v.EntryCount; ++slot) {
+    const float amount = v.AmountTable[slot];
     const std::partial_ordering sign = arithmetic.CompareSingles(amount, kZero);
     if (sign > 0) {
       run.StatementOffset = place::kCreditLine;

@@ -25,11 +25,6 @@ struct LedgerVariables {
   float Balance = 0;
   float AmountTable[101] = {};  // slot 0 is never used
   int16_t EntryCount = 0;
-  int16_t SortBound = 0;
-  int16_t LastSwap = 0;
-  int16_t PassLimit = 0;
-  int16_t SlotIndex = 0;
-  int16_t PostCount = 0;
   TextVariable Answer;
 };
 
