@@ -102,7 +102,7 @@ void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
   FakePlatform platform;
   platform.output_is_console = false;
   RunState run;
-  run.OutputRedirected = true;
+  run.output_redirected = true;
   Console console(platform, run);
   TextSpace space(64 * 1024);
   TemplatePrinter templates(console, space, Hardware());
@@ -121,10 +121,10 @@ void BM_Order100Ascending(benchmark::State& state) {
   LedgerVariables v(space);
   int comparisons = 0;
   for (auto _ : state) {
-    v.EntryCount = 100;
-    for (int i = 1; i <= 100; ++i) v.AmountTable[i] = static_cast<float>(i);
+    v.entry_count = 100;
+    for (int i = 1; i <= 100; ++i) v.amount_table[i] = static_cast<float>(i);
     comparisons = OrderAmounts(Hardware(), v).comparisons;
-    benchmark::DoNotOptimize(v.AmountTable);
+    benchmark::DoNotOptimize(v.amount_table);
   }
   state.counters["comparisons"] = comparisons;
 }

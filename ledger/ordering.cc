@@ -39,7 +39,7 @@ int16_t OrderingPass(float* const slots, const int16_t pass_limit,
 
 OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
   OrderingStats stats;
-  int16_t sort_bound = v.EntryCount;
+  int16_t sort_bound = v.entry_count;
   int16_t last_swap = 0;
   do {
     ++stats.passes;
@@ -47,7 +47,7 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
     const int16_t pass_limit = static_cast<int16_t>(sort_bound - 1);
     if (pass_limit >= 1) {
       last_swap = arithmetic.WithSingleIsLess([&](auto single_is_less) {
-        return OrderingPass(v.AmountTable, pass_limit, single_is_less);
+        return OrderingPass(v.amount_table, pass_limit, single_is_less);
       });
       stats.comparisons += pass_limit;
     }
@@ -59,20 +59,20 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
 
 void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates,
                  RunState& run, LedgerVariables& v) {
-  for (int16_t slot = 1; slot <= v.EntryCount; ++slot) {
-    const float amount = v.AmountTable[slot];
+  for (int16_t slot = 1; slot <= v.entry_count; ++slot) {
+    const float amount = v.amount_table[slot];
     const std::partial_ordering sign = arithmetic.CompareSingles(amount, kZero);
     if (sign > 0) {
-      run.StatementOffset = place::kCreditLine;
+      run.statement_offset = place::kCreditLine;
       templates.BeginTemplate(kCreditTemplate);
       templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
     } else if (sign < 0) {
-      run.StatementOffset = place::kDebitLine;
+      run.statement_offset = place::kDebitLine;
       templates.BeginTemplate(kDebitTemplate);
       templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
     }
-    run.StatementOffset = place::kPostingAddition;
-    v.Balance = arithmetic.AddSingles(amount, v.Balance);
+    run.statement_offset = place::kPostingAddition;
+    v.balance = arithmetic.AddSingles(amount, v.balance);
   }
 }
 

@@ -20,7 +20,7 @@ namespace {
 struct Machine {
   Machine() {
     platform.output_is_console = false;
-    run.OutputRedirected = true;
+    run.output_redirected = true;
   }
   FakePlatform platform;
   RunState run;
@@ -32,11 +32,11 @@ class OrderingTest : public ::testing::TestWithParam<ArithmeticPath>,
                      protected Machine {
  protected:
   void Enter(const std::vector<float>& amounts) {
-    v_.EntryCount = static_cast<int16_t>(amounts.size());
-    for (size_t i = 0; i < amounts.size(); ++i) v_.AmountTable[i + 1] = amounts[i];
+    v_.entry_count = static_cast<int16_t>(amounts.size());
+    for (size_t i = 0; i < amounts.size(); ++i) v_.amount_table[i + 1] = amounts[i];
   }
   std::vector<float> Slots() const {
-    return {v_.AmountTable + 1, v_.AmountTable + 1 + v_.EntryCount};
+    return {v_.amount_table + 1, v_.amount_table + 1 + v_.entry_count};
   }
   std::vector<uint32_t> SlotBits() const {
     std::vector<uint32_t> bits;
@@ -90,7 +90,7 @@ TEST_P(OrderingTest, PassStructure) {
     std::vector<float> sorted = c.amounts;
     std::sort(sorted.begin(), sorted.end(), std::greater<float>());
     EXPECT_EQ(Slots(), sorted) << c.name;
-    EXPECT_EQ(v_.EntryCount, static_cast<int16_t>(c.amounts.size())) << c.name;
+    EXPECT_EQ(v_.entry_count, static_cast<int16_t>(c.amounts.size())) << c.name;
   }
 }
 
@@ -113,11 +113,11 @@ TEST_P(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
 
 TEST_P(OrderingTest, OnlySlotsOneToEntryCountAreTouched) {
   Enter({1, 2, 3});
-  v_.AmountTable[4] = 99;
+  v_.amount_table[4] = 99;
   OrderAmounts(arithmetic_, v_);
   EXPECT_EQ(Slots(), (std::vector<float>{3, 2, 1}));
-  EXPECT_EQ(v_.AmountTable[4], 99);
-  EXPECT_EQ(v_.AmountTable[0], 0);
+  EXPECT_EQ(v_.amount_table[4], 99);
+  EXPECT_EQ(v_.amount_table[0], 0);
 }
 
 // --- posting -------------------------------------------------------------------
@@ -131,24 +131,24 @@ TEST_P(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
             "CREDIT:        $5.00\r\n"
             "DEBIT:        -$3.00\r\n"
             "DEBIT:       -$20.00\r\n");
-  EXPECT_EQ(v_.Balance, 82.0f);
+  EXPECT_EQ(v_.balance, 82.0f);
 }
 
 TEST_P(OrderingTest, NoAmountsPrintNothingAndKeepTheBalance) {
-  v_.Balance = 12.5f;
+  v_.balance = 12.5f;
   Enter({});
   OrderAmounts(arithmetic_, v_);
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "");
-  EXPECT_EQ(v_.Balance, 12.5f);
+  EXPECT_EQ(v_.balance, 12.5f);
 }
 
 TEST_P(OrderingTest, AZeroAmountPrintsNoLineButIsAdded) {
-  v_.Balance = -0.0f;
+  v_.balance = -0.0f;
   Enter({0.0f});
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "");
-  EXPECT_FALSE(std::signbit(v_.Balance));  // -0 + +0 is +0
+  EXPECT_FALSE(std::signbit(v_.balance));  // -0 + +0 is +0
 }
 
 TEST_P(OrderingTest, EachAdditionRoundsToASingle) {
@@ -166,11 +166,11 @@ TEST_P(OrderingTest, EachAdditionRoundsToASingle) {
        (0.3f + 0.2f) + 0.1f},
   };
   for (const Case& c : cases) {
-    v_.Balance = c.balance;
+    v_.balance = c.balance;
     Enter(c.amounts);
     OrderAmounts(arithmetic_, v_);
     PostAmounts(arithmetic_, templates_, run, v_);
-    EXPECT_EQ(v_.Balance, c.result) << c.name;
+    EXPECT_EQ(v_.balance, c.result) << c.name;
   }
 }
 
@@ -185,7 +185,7 @@ TEST_P(OrderingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
 }
 
 TEST_P(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
-  v_.Balance = 3.0e38f;
+  v_.balance = 3.0e38f;
   Enter({3.0e38f, 1.0f});
   RuntimeErrorCode code = 0;
   try {
@@ -194,16 +194,16 @@ TEST_P(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
     code = e.code;
   }
   EXPECT_EQ(code, error::kOverflow);
-  EXPECT_EQ(run.StatementOffset, place::kPostingAddition);
+  EXPECT_EQ(run.statement_offset, place::kPostingAddition);
   EXPECT_EQ(platform.output, "CREDIT: % $3000000.01E+32\r\n");  // no line for 1
-  EXPECT_EQ(v_.Balance, 3.0e38f);
+  EXPECT_EQ(v_.balance, 3.0e38f);
 }
 
 TEST_P(OrderingTest, LargeDebitsPostWithTheOverflowMark) {
   Enter({-1e15f});
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "DEBIT:  %-$9999999.87E+08\r\n");
-  EXPECT_EQ(v_.Balance, -1e15f);
+  EXPECT_EQ(v_.balance, -1e15f);
 }
 
 std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
