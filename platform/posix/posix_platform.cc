@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/read_failure.h"
 #include "platform/posix/renderer.h"
 
 extern char** environ;
@@ -159,48 +160,6 @@ bool ReadyToRead(int fd) {
     n = poll(&poll_fd, 1, 0);
   } while (n < 0 && errno == EINTR);
   return n > 0;
-}
-
-// A failed read of standard input, in the terms of the device-failure
-// table. Pipes, sockets and terminals are character devices; regular files,
-// directories and block devices are disks.
-//   EDEADLK, ENOLCK (a lock)           -> sharing violation
-//   EBADF, ENXIO, ENODEV (no such unit) -> unit not present
-//   ETIMEDOUT                          -> not ready
-//   EISDIR (a directory as input)      -> unknown medium
-//   EIO and anything else              -> other (e.g. EIO on a terminal
-//                                         that hung up: character device)
-StandardInputRead FailedRead(int error_number, int fd) {
-  StandardInputRead read;
-  read.status = StandardInputRead::Status::kFailed;
-  switch (error_number) {
-    case EDEADLK:
-    case ENOLCK:
-      read.failure = DeviceFailure::kSharingViolation;
-      break;
-    case EBADF:
-    case ENXIO:
-    case ENODEV:
-      read.failure = DeviceFailure::kUnitNotPresent;
-      break;
-    case ETIMEDOUT:
-      read.failure = DeviceFailure::kNotReady;
-      break;
-    case EISDIR:
-      read.failure = DeviceFailure::kUnknownMedium;
-      break;
-    default:
-      read.failure = DeviceFailure::kOther;
-      break;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) == 0) {
-    read.failed_unit_is_disk =
-        S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode);
-  } else {
-    read.failed_unit_is_disk = false;
-  }
-  return read;
 }
 
 class PosixPlatform : public Platform {
