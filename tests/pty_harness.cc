@@ -441,6 +441,8 @@ bool PtySession::WaitExit(std::chrono::milliseconds timeout) {
     if (poll(&fd, 1, 20) <= 0) break;
     if (!Pump(std::chrono::milliseconds(0))) break;
   }
+  // Standard error is the terminal too.
+  ExpectNoSanitizerReport(output_);
   return true;
 }
 

@@ -21,14 +21,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A sanitized build of the binary reports what it found on standard error;
-// every run through here counts that as a failure of the test.
+}  // namespace
+
 void ExpectNoSanitizerReport(const std::string& errors) {
   EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
-
-}  // namespace
 
 const char* BinaryPath() {
   const char* path = std::getenv("VARNHOLD_BINARY");

@@ -50,6 +50,10 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options = {}
 // The path of the binary under test.
 const char* BinaryPath();
 
+// A sanitized build of the binary writes what it found to standard error;
+// a test that sees such a report in `errors` fails.
+void ExpectNoSanitizerReport(const std::string& errors);
+
 }  // namespace varnhold::testing
 
 #endif  // VARNHOLD_TESTS_RUN_BINARY_H_

@@ -76,7 +76,11 @@ TEST(TerminalEndingTest, BreakStandsRightAfterTypedTextWithKeyWaitBelow) {
 class TerminalSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignalTest, EndsBySignalWithTerminalGivenBack) {
-  PtySession session;
+  testing::PtyOptions options;
+  // A sanitized build of the binary would take the fault itself, before
+  // the program's own handler sees it.
+  options.environment.push_back("ASAN_OPTIONS=handle_segv=0");
+  PtySession session(options);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
   session.Type("12");
   ASSERT_TRUE(session.WaitForText(12, "12", 44));
