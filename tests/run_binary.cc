@@ -75,7 +75,16 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
       dup2(from_child[1], 1);
     }
     dup2(errors_from_child[1], 2);
-    execve(path, argv, envp.data());
+    // A launcher (an emulator such as qemu-aarch64-static) runs a binary
+    // built for another processor; it takes the binary as its argument.
+    const char* launcher = std::getenv("VARNHOLD_LAUNCHER");
+    if (launcher != nullptr && *launcher != '\0') {
+      char* launched[] = {const_cast<char*>(launcher), const_cast<char*>(path),
+                          nullptr};
+      execve(launcher, launched, envp.data());
+    } else {
+      execve(path, argv, envp.data());
+    }
     _exit(127);
   }
   close(to_child[0]);
