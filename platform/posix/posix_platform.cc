@@ -227,7 +227,10 @@ class PosixPlatform : public Platform {
   void TakeStandardInput(size_t count) override { in_position_ += count; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override;
-  StandardOutputBuffer* DirectStandardOutput() override { return &out_buffer_; }
+  std::span<uint8_t> StandardOutputRoom() override {
+    return {out_ + out_length_, sizeof out_ - out_length_};
+  }
+  void CommitStandardOutput(size_t count) override { out_length_ += count; }
 
   SystemVersion Version() const override { return {3, 30}; }
   std::vector<std::string> Environment() const override;
@@ -277,8 +280,7 @@ class PosixPlatform : public Platform {
   size_t in_position_ = 0;
   size_t in_length_ = 0;
   uint8_t out_[65536];
-  // The filled part of out_; the console appends to it directly.
-  StandardOutputBuffer out_buffer_{out_, 0, sizeof out_};
+  size_t out_length_ = 0;  // the filled part; the rest is lent as room
 };
 
 int TerminalOutputFd(bool output_is_console, bool input_is_console,
@@ -586,21 +588,21 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
 }
 
 void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  if (out_buffer_.length + bytes.size() > sizeof out_) FlushStandardOutput();
+  if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
   if (bytes.size() > sizeof out_) {
     WriteAll(1, bytes.data(), bytes.size());
     return;
   }
-  std::memcpy(out_ + out_buffer_.length, bytes.data(), bytes.size());
-  out_buffer_.length += bytes.size();
+  std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
+  out_length_ += bytes.size();
 }
 
 void PosixPlatform::FlushStandardOutput() {
   // The echo on the terminal first: a reply it takes back must be gone
   // before the transcript brings the reply back through a pipe.
-  if (!output_is_console_ && out_buffer_.length > 0) Render();
-  WriteAll(1, out_, out_buffer_.length);
-  out_buffer_.length = 0;
+  if (!output_is_console_ && out_length_ > 0) Render();
+  WriteAll(1, out_, out_length_);
+  out_length_ = 0;
 }
 
 // Failed or short writes are ignored: output goes on.
