@@ -113,10 +113,10 @@ bool TemplatePrinter::PrintMoneyLine(float value, ItemEnd end) {
       sizeof line - length < kLayoutBufferSize) {
     return false;
   }
-  const std::optional<DecimalDigits> cents = SingleDecimalDigitsInCents(value);
+  const std::optional<Cents> cents = SingleInCents(value);
   if (!cents) return false;
   char text[kLayoutBufferSize];
-  const size_t laid_out = LayoutRoundedNumber(field, *cents, text);
+  const size_t laid_out = LayoutCents(field, *cents, text);
   if (laid_out == 0) return false;
   std::memcpy(line + length, text, laid_out);
   length += laid_out;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -461,6 +462,48 @@ TEST_F(TemplatesTest, EachStatementScansItsOwnTemplate) {
   EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", int16_t{5}), 0);
   EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", std::string("t")),
             error::kTypeMismatch);
+}
+
+// The layout from hundredths against the layout from the sixteen digits,
+// in fields of two decimals with every sign, fill and dollar form, with and
+// without commas, narrow and wide (the "%" form and, past it, no layout from
+// hundredths at all).
+TEST(LayoutCentsTest, SameCharactersAsFromTheDigitsInEveryFieldOfTwoDecimals) {
+  const Arithmetic arithmetic(ArithmeticPath::kHardware);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<uint32_t> bits(0, 0x4B000000u);  // below 2^23
+  std::vector<float> values = {0.0f, -0.0f, 0.005f, 0.125f, -0.125f, -0.004f, 0.05f,
+                               0.995f, 9.995f, 999.995f, 1234.5f, 8388607.5f, -8388607.5f};
+  for (int i = 0; i < 2000; ++i) {
+    const float value = std::bit_cast<float>(bits(random) | (i % 2 == 0 ? 0 : 0x80000000u));
+    values.push_back(value);
+  }
+  int laid_out_from_cents = 0;
+  for (const char* prefix : {"", "+", "$$", "**", "**$", "+$$"}) {
+    for (const char* whole : {"#", "###", "#,###", "##,###,###", "###,###,###,###"}) {
+      for (const char* suffix : {"", "-", "+"}) {
+        const std::string picture = std::string(prefix) + whole + ".##" + suffix;
+        std::vector<TemplateToken> tokens;
+        ParseTemplate(TextConstant(picture).Bytes(), tokens);
+        ASSERT_EQ(tokens[0].kind, TemplateToken::Kind::kField) << picture;
+        const TemplateField& field = tokens[0].field;
+        for (float value : values) {
+          const std::optional<Cents> cents = SingleInCents(value);
+          ASSERT_TRUE(cents.has_value()) << value;
+          char from_cents[kLayoutBufferSize];
+          const size_t length = LayoutCents(field, *cents, from_cents);
+          if (length == 0) continue;
+          ++laid_out_from_cents;
+          char from_digits[kLayoutBufferSize];
+          const size_t expected_length =
+              LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', from_digits);
+          ASSERT_EQ(std::string(from_cents, length), std::string(from_digits, expected_length))
+              << "'" << picture << "' " << value;
+        }
+      }
+    }
+  }
+  EXPECT_GT(laid_out_from_cents, 100000);
 }
 
 // A Single prints as the same number widened to a Double (the digits are
