@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
+#include "tests/dialogue.h"
 
 namespace varnhold {
 namespace {
@@ -15,8 +16,7 @@ using Trace = std::vector<std::string>;
 
 constexpr std::string_view kBannerStart =
     "===============================================\r\n";
-constexpr std::string_view kOverflowReport =
-    "Overflow in module ZEMRO    at address 0DE4:";
+const std::string kOverflowReport = testing::ReportLine("Overflow", "");
 
 std::string Trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -324,8 +324,7 @@ TEST(TerminationTest, PostingOverflowReportsWaitsForAKeyAndEndsWith1) {
   EXPECT_EQ(Trimmed(platform.Row(credit + 2)),
             std::string(kOverflowReport) + "02EC");
   EXPECT_EQ(Trimmed(platform.Row(credit + 3)), "");
-  EXPECT_EQ(Trimmed(platform.Row(credit + 4)),
-            "Hit any key to return to system");
+  EXPECT_EQ(Trimmed(platform.Row(credit + 4)), testing::kHitAnyKey);
   EXPECT_EQ(platform.Screen().CursorRow(), credit + 5);
   EXPECT_EQ(platform.Screen().CursorColumn(), 1);
 
@@ -349,8 +348,7 @@ TEST(TerminationTest, BreakStandsAfterTheTypedTextThenTheKeyWaitBelowIt) {
   ASSERT_NE(prompt, 0);
   EXPECT_EQ(Trimmed(platform.Row(prompt)),
             "Type starting balance, then press <ENTER>: 12*Break*");
-  EXPECT_EQ(Trimmed(platform.Row(prompt + 1)),
-            "Hit any key to return to system");
+  EXPECT_EQ(Trimmed(platform.Row(prompt + 1)), testing::kHitAnyKey);
   EXPECT_EQ(platform.Screen().CursorRow(), prompt + 2);
   EXPECT_TRUE(platform.later_keys.empty());
   EXPECT_TRUE(platform.break_setting);
@@ -409,7 +407,7 @@ TEST(TerminationTest, InputRedirectedEndOfInputMidLineReportsOnTheNextRow) {
   EXPECT_EQ(Trimmed(platform.Row(request)),
             " 1 ) Enter transaction amount (0 to end):");
   EXPECT_EQ(Trimmed(platform.Row(request + 1)),
-            "Input past end of file in module ZEMRO    at address 0DE4:019A");
+            testing::ReportLine("Input past end of file", "019A"));
   EXPECT_EQ(platform.pauses, 0);
 }
 
@@ -445,8 +443,7 @@ TEST(TerminationTest, EveryDeviceFailureOfStandardInputIsReportedByTheTable) {
     EXPECT_EQ(RunProgram(platform), 1);
     EXPECT_TRUE(EndsWith(platform.output,
                          "Type starting balance, then press <ENTER>: \r\n" +
-                             std::string(c.text) +
-                             " in module ZEMRO    at address 0DE4:0112\r\n"))
+                             testing::ReportLine(c.text, "0112") + "\r\n"))
         << platform.output;
     EXPECT_EQ(platform.pauses, 0);
   }

@@ -111,7 +111,7 @@ TEST(ContinueRedirectedTest, ATwoItemReplyIsAskedAgain) {
   const size_t balance = run.output.find(kBalanceLine, start);
   ASSERT_NE(balance, std::string::npos);
   EXPECT_EQ(run.output.substr(start, balance - start),
-            "N, yes\r\n\r\nRedo from start\r\n" + std::string(kContinuePrompt) +
+            "N, yes\r\n" + testing::Refusal() + std::string(kContinuePrompt) +
                 "0\r\n");
 }
 
