@@ -44,27 +44,40 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 // --- the version tests -----------------------------------------------------
 
-TEST(StartUpTest, BelowVersion2EndsAtOnceWithNoOutputAtAll) {
-  for (SystemVersion version : {SystemVersion{1, 0}, SystemVersion{1, 99}}) {
+// Below 2.00 the program ends at once, with nothing written and nothing
+// touched (not even the screen is given back); 2.00 to 2.09 is refused with
+// a message; 2.10 and later run the ledger.
+TEST(StartUpTest, TheSystemVersionDecidesWhetherTheLedgerRuns) {
+  struct Case {
+    SystemVersion version;
+    int exit_code;
+    std::string output;  // all of it; for a ledger run, its start
+    Trace trace;         // when the ledger does not run
+  };
+  const std::string kRefusal = "\r\nRequires DOS 2.10 or later\r\n";
+  const Case cases[] = {
+      {{1, 0}, 1, "", {}},
+      {{1, 99}, 1, "", {}},
+      {{2, 0}, 1, kRefusal, {"release"}},
+      {{2, 9}, 1, kRefusal, {"release"}},
+      {{2, 10}, 0, std::string(kBannerStart), {}},
+      {{3, 0}, 0, std::string(kBannerStart), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version.major) + "." + std::to_string(c.version.minor));
+    const bool ledger_runs = c.exit_code == 0;
     FakePlatform platform;
-    Redirect(platform, "100\r\n");
-    platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 1);
-    EXPECT_EQ(platform.output, "");
-    EXPECT_TRUE(platform.trace.empty());  // BREAK untouched, nothing released
-    EXPECT_TRUE(platform.break_setting);
-  }
-}
-
-TEST(StartUpTest, Versions2_00To2_09RequireANewerSystem) {
-  for (SystemVersion version : {SystemVersion{2, 0}, SystemVersion{2, 9}}) {
-    FakePlatform platform;
-    Redirect(platform, "100\r\n");
-    platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 1);
-    EXPECT_EQ(platform.output, "\r\nRequires DOS 2.10 or later\r\n");
+    Redirect(platform, ledger_runs ? "0\r\n0\r\nN\r\n" : "100\r\n");
+    platform.version = c.version;
+    EXPECT_EQ(RunProgram(platform), c.exit_code);
+    if (ledger_runs) {
+      EXPECT_TRUE(platform.output.starts_with(c.output));
+      continue;
+    }
+    EXPECT_EQ(platform.output, c.output);
+    EXPECT_EQ(platform.trace, c.trace);
     EXPECT_EQ(platform.pauses, 0);
-    EXPECT_EQ(platform.trace, (Trace{"release"}));
+    EXPECT_TRUE(platform.break_setting);
   }
 }
 
@@ -79,16 +92,6 @@ TEST(StartUpTest, OnTheScreenTheVersionMessageHasALineOfItsOwnAndNoKeyWait) {
   EXPECT_EQ(platform.Screen().CursorRow(), 9);
   EXPECT_EQ(platform.Screen().CursorColumn(), 1);
   EXPECT_TRUE(platform.Screen().CursorVisible());
-}
-
-TEST(StartUpTest, Versions2_10AndLaterRunTheLedger) {
-  for (SystemVersion version : {SystemVersion{2, 10}, SystemVersion{3, 0}}) {
-    FakePlatform platform;
-    Redirect(platform, "0\r\n0\r\nN\r\n");
-    platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 0);
-    EXPECT_TRUE(platform.output.starts_with(kBannerStart));
-  }
 }
 
 // --- the fatal start-up frame errors ---------------------------------------
