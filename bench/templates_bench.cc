@@ -7,6 +7,7 @@
 // in-memory machine. snprintf("%'15.2f") on the same values is the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <random>
@@ -102,7 +103,7 @@ void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
   FakePlatform platform;
   platform.output_is_console = false;
   RunState run;
-  run.OutputRedirected = true;
+  run.output_redirected = true;
   Console console(platform, run);
   TextSpace space(64 * 1024);
   TemplatePrinter templates(console, space, Hardware());
@@ -121,14 +122,39 @@ void BM_Order100Ascending(benchmark::State& state) {
   LedgerVariables v(space);
   int comparisons = 0;
   for (auto _ : state) {
-    v.EntryCount = 100;
-    for (int i = 1; i <= 100; ++i) v.AmountTable[i] = static_cast<float>(i);
+    v.entry_count = 100;
+    for (int i = 1; i <= 100; ++i) v.amount_table[i] = static_cast<float>(i);
     comparisons = OrderAmounts(Hardware(), v).comparisons;
-    benchmark::DoNotOptimize(v.AmountTable);
+    benchmark::DoNotOptimize(v.amount_table);
   }
   state.counters["comparisons"] = comparisons;
 }
 BENCHMARK(BM_Order100Ascending);
+
+// A cycle as the million-amount session types it: 99 two-decimal amounts in
+// either direction, in random order; per comparison, on either path.
+void BM_Order99Typed(benchmark::State& state) {
+  const Arithmetic arithmetic(state.range(0) == 0 ? ArithmeticPath::kHardware
+                                                  : ArithmeticPath::kSoftware);
+  TextSpace space(1024);
+  LedgerVariables v(space);
+  float typed[100];
+  uint32_t seed = 7;
+  for (float& amount : typed) {
+    seed = seed * 1664525u + 1013904223u;
+    amount = static_cast<float>(static_cast<int>(seed >> 8) % 199999 - 99999) / 100;
+  }
+  int64_t comparisons = 0;
+  for (auto _ : state) {
+    v.entry_count = 99;
+    std::copy(typed, typed + 99, v.amount_table + 1);
+    comparisons += OrderAmounts(arithmetic, v).comparisons;
+    benchmark::DoNotOptimize(v.amount_table);
+  }
+  state.counters["per_comparison"] = benchmark::Counter(
+      static_cast<double>(comparisons), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Order99Typed)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace varnhold

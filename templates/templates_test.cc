@@ -27,7 +27,7 @@ using Value = std::variant<float, double, int16_t, int32_t, std::string>;
 struct Machine {
   explicit Machine(bool redirected) {
     platform_.output_is_console = !redirected;
-    run_.OutputRedirected = redirected;
+    run_.output_redirected = redirected;
   }
   FakePlatform platform_;
   RunState run_;
@@ -460,6 +460,17 @@ TEST_F(TemplatesTest, EachStatementScansItsOwnTemplate) {
   EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", int16_t{5}), 0);
   EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", std::string("t")),
             error::kTypeMismatch);
+}
+
+// A template given as a temporary is released whether its bytes are new or
+// the same as the last statement's (which are not copied again).
+TEST_F(TemplatesTest, TemplateTemporariesAreReleasedCopiedOrNot) {
+  for (const char* picture : {"t=## ", "t=## ", "u=#.# ", "u=#.# "}) {
+    templates_.BeginTemplate(MakeTemporary(space_, TextConstant(picture).Bytes()));
+    EXPECT_EQ(space_.TemporaryCount(), 0u) << picture;
+    templates_.PrintTemplatedItem(int16_t{7}, ItemEnd::kEndLine);
+  }
+  EXPECT_EQ(Output(), "t= 7 \r\nt= 7 \r\nu=7.0 \r\nu=7.0 \r\n");
 }
 
 // The text space may move the template's bytes between two values of one

@@ -20,7 +20,10 @@
 
 #include "platform/long_double_format.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/plain_renderer.h"
+#include "platform/posix/read_failure.h"
 #include "platform/posix/renderer.h"
+#include "platform/posix/terminal_capabilities.h"
 
 extern char** environ;
 
@@ -40,6 +43,9 @@ struct TerminalRestore {
   int input_fd = -1;
   int output_fd = -1;
   int wake_fd = -1;  // write end of the self-pipe
+  // The screen writer's ResetModes(), fixed before any handler can run.
+  const char* reset_modes = nullptr;
+  size_t reset_modes_length = 0;
   struct termios saved {};
 };
 TerminalRestore g_restore;
@@ -48,8 +54,7 @@ void RestoreForSignal() {
   if (g_restore.raw) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
   if (g_restore.modes_changed && g_restore.output_fd >= 0) {
     ssize_t ignored =
-        write(g_restore.output_fd, TerminalRenderer::kResetModes.data(),
-              TerminalRenderer::kResetModes.size());
+        write(g_restore.output_fd, g_restore.reset_modes, g_restore.reset_modes_length);
     (void)ignored;
   }
 }
@@ -155,47 +160,9 @@ bool ReadyToRead(int fd) {
   return n > 0;
 }
 
-// A failed read of standard input, in the terms of the device-failure
-// table. Pipes, sockets and terminals are character devices; regular files,
-// directories and block devices are disks.
-//   EDEADLK, ENOLCK (a lock)           -> sharing violation
-//   EBADF, ENXIO, ENODEV (no such unit) -> unit not present
-//   ETIMEDOUT                          -> not ready
-//   EISDIR (a directory as input)      -> unknown medium
-//   EIO and anything else              -> other (e.g. EIO on a terminal
-//                                         that hung up: character device)
-StandardInputRead FailedRead(int error_number, int fd) {
-  StandardInputRead read;
-  read.status = StandardInputRead::Status::kFailed;
-  switch (error_number) {
-    case EDEADLK:
-    case ENOLCK:
-      read.failure = DeviceFailure::kSharingViolation;
-      break;
-    case EBADF:
-    case ENXIO:
-    case ENODEV:
-      read.failure = DeviceFailure::kUnitNotPresent;
-      break;
-    case ETIMEDOUT:
-      read.failure = DeviceFailure::kNotReady;
-      break;
-    case EISDIR:
-      read.failure = DeviceFailure::kUnknownMedium;
-      break;
-    default:
-      read.failure = DeviceFailure::kOther;
-      break;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) == 0) {
-    read.failed_unit_is_disk =
-        S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode);
-  } else {
-    read.failed_unit_is_disk = false;
-  }
-  return read;
-}
+// The status of a run whose output could not be written: a failed run, as
+// after a failure report.
+constexpr int kOutputFailedExitCode = 1;
 
 class PosixPlatform : public Platform {
  public:
@@ -205,7 +172,7 @@ class PosixPlatform : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   TextScreen& Screen() override { return screen_; }
-  bool ScreenShown() const override { return renderer_.has_value(); }
+  bool ScreenShown() const override { return renderer_ != nullptr; }
   void Bell() override;
   void ReleaseScreen() override;
 
@@ -241,6 +208,7 @@ class PosixPlatform : public Platform {
   // Standard output written, the screen released, the terminal's modes
   // restored: everything the process must not leave behind.
   void GiveBack();
+  std::unique_ptr<ScreenWriter> MakeScreenWriter();
   void InstallSignalHandlers();
   // Acts on the flags the signal handlers set; true if the terminal must
   // be repainted.
@@ -248,7 +216,12 @@ class PosixPlatform : public Platform {
   void Render(bool bell = false);
   void WriteTerminal(std::string_view bytes);
   void EnterRawMode();
-  static void WriteAll(int fd, const uint8_t* data, size_t length);
+  // Writes every byte, waiting while the descriptor cannot take more.
+  // Returns 0, or the errno of a write that failed for good.
+  static int WriteAll(int fd, const uint8_t* data, size_t length);
+  // The ends of a failed write; the terminal is given back first.
+  [[noreturn]] void EndForFailedOutput(int error_number);
+  [[noreturn]] void EndForLostTerminal();
 
   bool input_is_console_;
   bool output_is_console_;
@@ -259,11 +232,13 @@ class PosixPlatform : public Platform {
   // terminal is there: reading the locale files is most of a redirected
   // start-up.
   GlyphSet glyphs_;
-  std::optional<TerminalRenderer> renderer_;
+  // Null when no terminal shows the screen.
+  std::unique_ptr<ScreenWriter> renderer_;
   KeyDecoder decoder_;
   int escape_delay_ms_;  // how long a lone ESC waits for more
   bool break_setting_ = true;
   bool released_ = false;
+  bool output_failed_ = false;  // standard output takes nothing more
   int wake_read_fd_ = -1;
   struct termios raw_ {};
 
@@ -274,6 +249,16 @@ class PosixPlatform : public Platform {
   size_t out_length_ = 0;  // the filled part; the rest is lent as room
 };
 
+// A descriptor the platform opens for itself never takes the number of a
+// standard handle that was closed when the program started: what is meant
+// for that handle would go to it.
+int AboveStandardHandles(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
 int TerminalOutputFd(bool output_is_console, bool input_is_console,
                      bool& owned) {
   owned = false;
@@ -283,7 +268,7 @@ int TerminalOutputFd(bool output_is_console, bool input_is_console,
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) return 0;
   const char* name = ttyname(0);
   if (name != nullptr) {
-    int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int fd = AboveStandardHandles(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (fd >= 0) {
       owned = true;
       return fd;
@@ -303,15 +288,7 @@ PosixPlatform::PosixPlatform()
       decoder_(glyphs_),
       escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
   signal(SIGPIPE, SIG_IGN);
-  if (terminal_fd_ >= 0) {
-    TerminalSize terminal = SizeOf(terminal_fd_);
-    int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows())
-                                 : screen_.Rows();
-    int columns = terminal.columns > 0
-                      ? std::min(terminal.columns, screen_.Width())
-                      : screen_.Width();
-    renderer_.emplace(rows, columns, glyphs_);
-  }
+  if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
 
@@ -326,6 +303,7 @@ void PosixPlatform::GiveBack() {
   if (terminal_fd_owned_) {
     close(terminal_fd_);
     terminal_fd_owned_ = false;
+    terminal_fd_ = -1;
   }
 }
 
@@ -334,10 +312,36 @@ void PosixPlatform::EndProcess(int exit_code) {
   std::exit(exit_code);
 }
 
+// Plain lines where the terminal cannot address the cursor, and for the
+// echo when standard output goes elsewhere: then the terminal is not the
+// program's to draw on. A pipe most likely leads back to the terminal (as
+// through tee), so there the echo is taken back at the end of the line.
+std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
+  if (!output_is_console_) {
+    struct stat info {};
+    const bool pipe = fstat(1, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    screen_.RecordScrolledOut(true);
+    return std::make_unique<PlainRenderer>(
+        glyphs_, pipe ? PlainRenderer::LineEnd::kTakeBack : PlainRenderer::LineEnd::kNewLine);
+  }
+  const TerminalCapabilities capabilities =
+      TerminalCapabilities::FromTerminfo(getenv("TERM"), terminal_fd_);
+  if (!capabilities.addressable) {
+    screen_.RecordScrolledOut(true);
+    return std::make_unique<PlainRenderer>(glyphs_, PlainRenderer::LineEnd::kNewLine);
+  }
+  TerminalSize terminal = SizeOf(terminal_fd_);
+  int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows()) : screen_.Rows();
+  int columns =
+      terminal.columns > 0 ? std::min(terminal.columns, screen_.Width()) : screen_.Width();
+  return std::make_unique<TerminalRenderer>(rows, columns, glyphs_, capabilities);
+}
+
 void PosixPlatform::InstallSignalHandlers() {
   int pipe_fds[2];
   if (pipe(pipe_fds) == 0) {
-    for (int fd : pipe_fds) {
+    for (int& fd : pipe_fds) {
+      fd = AboveStandardHandles(fd);
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
@@ -346,6 +350,10 @@ void PosixPlatform::InstallSignalHandlers() {
   }
   g_restore.input_fd = 0;
   g_restore.output_fd = terminal_fd_;
+  if (renderer_) {
+    g_restore.reset_modes = renderer_->ResetModes().data();
+    g_restore.reset_modes_length = renderer_->ResetModes().size();
+  }
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
@@ -406,8 +414,10 @@ void PosixPlatform::Render(bool bell) {
 
 void PosixPlatform::WriteTerminal(std::string_view bytes) {
   if (terminal_fd_ < 0) return;
-  WriteAll(terminal_fd_, reinterpret_cast<const uint8_t*>(bytes.data()),
-           bytes.size());
+  if (WriteAll(terminal_fd_, reinterpret_cast<const uint8_t*>(bytes.data()),
+               bytes.size()) != 0) {
+    EndForLostTerminal();
+  }
 }
 
 void PosixPlatform::Bell() {
@@ -422,7 +432,7 @@ void PosixPlatform::ReleaseScreen() {
   if (released_) return;
   if (renderer_) {
     ServiceSignals();
-    std::string bytes(renderer_->Render(screen_));
+    std::string bytes(renderer_->Render(screen_, /*bell=*/false));
     bytes += renderer_->Release();
     WriteTerminal(bytes);
   }
@@ -560,7 +570,10 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
 void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
   if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
   if (bytes.size() > sizeof out_) {
-    WriteAll(1, bytes.data(), bytes.size());
+    if (output_failed_) return;
+    if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
+      EndForFailedOutput(error_number);
+    }
     return;
   }
   std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
@@ -568,19 +581,69 @@ void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  WriteAll(1, out_, out_length_);
+  // The echo on the terminal first: a reply it takes back must be gone
+  // before the transcript brings the reply back through a pipe.
+  if (!output_is_console_ && out_length_ > 0 && !output_failed_) Render();
+  const size_t length = out_length_;
   out_length_ = 0;
+  if (output_failed_) return;
+  if (int error_number = WriteAll(1, out_, length)) {
+    EndForFailedOutput(error_number);
+  }
 }
 
-// Failed or short writes are ignored: output goes on.
-void PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
+int PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n == 0) return EIO;  // nothing taken and no reason given
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A descriptor set non-blocking by whoever shares it: wait until it
+      // takes bytes again rather than drop them.
+      struct pollfd poll_fd {
+        fd, POLLOUT, 0
+      };
+      while (poll(&poll_fd, 1, -1) < 0 && errno == EINTR) {
+      }
+      continue;
+    }
+    return errno;
   }
+  return 0;
+}
+
+// Standard output cannot take the program's output. A reader that went away
+// (EPIPE) ends the program the way it ends any filter in a pipeline, by
+// SIGPIPE; any other failure is said once on standard error and is a failed
+// run. SIGPIPE itself is ignored while the program runs, so that the
+// terminal can be given back before the end.
+void PosixPlatform::EndForFailedOutput(int error_number) {
+  output_failed_ = true;
+  GiveBack();
+  if (error_number == EPIPE) RaiseDefault(SIGPIPE);
+  std::string line = "varnhold: standard output: ";
+  line += std::strerror(error_number);
+  line += '\n';
+  WriteAll(2, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+  EndProcess(kOutputFailedExitCode);
+}
+
+// The terminal the screen is shown on is gone (a hang-up, so writes fail
+// with EIO): nothing can be shown or typed any more, so the program ends as
+// a hang-up ends it.
+void PosixPlatform::EndForLostTerminal() {
+  released_ = true;  // nothing more is rendered
+  terminal_fd_ = -1;
+  // Redirected standard output still gets what the run wrote.
+  FlushStandardOutput();
+  RestoreForSignal();
+  RaiseDefault(SIGHUP);
+  std::exit(kOutputFailedExitCode);
 }
 
 // --- process services --------------------------------------------------------
