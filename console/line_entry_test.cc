@@ -913,6 +913,12 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       // Bytes above 31 but the ignored 253 are characters; a line feed after
       // a carriage return that such a byte followed still ends a line.
       std::string("a\xFD\xFE\xFF\x7F" " \0b\r\rcd\n\r\n", 15),
+      // Whole lines at hand: at and past the 255 bytes, sixteen and
+      // seventeen, a line feed after a line's carriage return, a line cut
+      // off by the end of input.
+      std::string(255, 'y') + "\n" + std::string(256, 'z') + "\r\n" + "w\r",
+      std::string(16, 'a') + "\r\n" + std::string(17, 'b') + "\n\n\rc\r\n\nd\n",
+      "ab\xFD" "c\r\n-1.5e3\r\nxyz",
   };
   for (const std::string& input : inputs) {
     std::string seen[2];
