@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
+#include "tests/dialogue.h"
 #include "runtime/error.h"
 
 namespace varnhold {
@@ -242,7 +243,7 @@ TEST_F(ConsoleTest, NextZoneItemEnd) {
 TEST_F(ConsoleTest, PrintMessageTakesSmallNumbersAsErrors) {
   console_.PrintMessage(6);
   console_.PrintMessage(0x8000);
-  EXPECT_EQ(Row(1), "OverflowRedo from start");
+  EXPECT_EQ(Row(1), std::string("Overflow") + testing::kRedoFromStart);
 }
 
 TEST_F(ConsoleTest, ATemporaryTextItemIsConsumed) {

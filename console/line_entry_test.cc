@@ -472,23 +472,24 @@ class WordMoveTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(WordMoveTest, StopsAtTheStartOfAWord) {
   const WordCase& c = GetParam();
-  for (PcKey key : {kCtrlLeft, PcKey{0x3002}}) {  // Ctrl-Left, Ctrl-B
+  const struct {
+    PcKey key;
+    size_t to;
+  } moves[] = {
+      {kCtrlLeft, c.left},
+      {PcKey{0x3002}, c.left},  // Ctrl-B
+      {kCtrlRight, c.right},
+      {PcKey{0x2106}, c.right},  // Ctrl-F
+  };
+  for (const auto& move : moves) {
     Machine m;
     m.StartAt(1, 1);
     m.Type(c.text);
     m.Press(kHome);
     for (size_t i = 0; i < c.cursor; ++i) m.Press(kRight);
-    m.Press(key);
-    EXPECT_EQ(m.entry.CursorIndex(), c.left) << c.text << " from " << c.cursor;
-  }
-  for (PcKey key : {kCtrlRight, PcKey{0x2106}}) {  // Ctrl-Right, Ctrl-F
-    Machine m;
-    m.StartAt(1, 1);
-    m.Type(c.text);
-    m.Press(kHome);
-    for (size_t i = 0; i < c.cursor; ++i) m.Press(kRight);
-    m.Press(key);
-    EXPECT_EQ(m.entry.CursorIndex(), c.right) << c.text << " from " << c.cursor;
+    m.Press(move.key);
+    EXPECT_EQ(m.entry.CursorIndex(), move.to)
+        << c.text << " from " << c.cursor << " by key " << std::hex << move.key;
   }
 }
 
