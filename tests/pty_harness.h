@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@
 struct VTerm;
 
 namespace varnhold::testing {
+
+struct Observed;
 
 struct PtyOptions {
   int rows = 25;
@@ -92,6 +95,9 @@ class PtySession {
 
   // Every byte the program wrote to the terminal.
   const std::string& Output() const { return output_; }
+  // The lines that scrolled off the terminal's top into its history, oldest
+  // first (UTF-8, trailing blanks removed).
+  const std::vector<std::string>& History() const { return history_; }
 
   // The terminal's settings in the form of `stty -g`.
   std::string TerminalSettings() const;
@@ -127,6 +133,8 @@ class PtySession {
   int exit_code_ = -1;
   int end_signal_ = 0;
   VTerm* vterm_ = nullptr;
+  std::unique_ptr<Observed> live_;  // what the live emulator reports
+  std::vector<std::string> history_;
   std::string output_;
   std::string settings_at_start_;
 };

@@ -149,6 +149,11 @@ TerminalSize ScreenGeometry(TerminalSize terminal) {
   return screen;
 }
 
+// Rows that scroll out of the window between two renders and are still
+// written into the terminal's history (its own limit is commonly 1000 to
+// 10000 lines).
+constexpr int kHistoryRows = 10000;
+
 bool ReadyToRead(int fd) {
   struct pollfd poll_fd {
     fd, POLLIN, 0
@@ -304,12 +309,12 @@ PosixPlatform::PosixPlatform()
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) {
     TerminalSize terminal = SizeOf(terminal_fd_);
-    int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows())
-                                 : screen_.Rows();
-    int columns = terminal.columns > 0
-                      ? std::min(terminal.columns, screen_.Width())
-                      : screen_.Width();
+    int rows = terminal.rows > 0 ? terminal.rows : screen_.Rows();
+    int columns = terminal.columns > 0 ? terminal.columns : screen_.Width();
     renderer_.emplace(rows, columns, utf8_);
+    // Every row that leaves the window is handed to the terminal's history;
+    // more than this between two renders is more than a terminal keeps.
+    screen_.KeepScrolledOutRows(kHistoryRows);
   }
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
@@ -373,8 +378,7 @@ void PosixPlatform::ServiceSignals() {
     if (renderer_) {
       TerminalSize terminal = SizeOf(terminal_fd_);
       if (terminal.rows > 0 && terminal.columns > 0) {
-        renderer_->Resize(std::min(terminal.rows, screen_.Rows()),
-                          std::min(terminal.columns, screen_.Width()));
+        renderer_->Resize(terminal.rows, terminal.columns);
       }
     }
     repaint = true;
