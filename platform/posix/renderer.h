@@ -20,7 +20,7 @@
 //                          the rows below the window erased
 //   ESC [ 0 ; ... m        colours of a cell attribute
 //   BEL                    the bell
-//   glyphs                 UTF-8 of code page 437, or ASCII stand-ins
+//   glyphs                 code page 437 in the locale's character set
 // The alternate screen and scroll regions are never used.
 //
 // Every row that leaves the top of the window reaches the terminal's
@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/glyphs.h"
 #include "platform/text_screen.h"
 
 namespace varnhold {
@@ -63,9 +64,9 @@ class TerminalRenderer {
   static constexpr int kMinRows = 5;
   static constexpr int kMinColumns = 20;
 
-  // The terminal's whole size; `utf8`: glyphs as UTF-8, else as ASCII
-  // stand-ins.
-  TerminalRenderer(int terminal_rows, int terminal_columns, bool utf8);
+  // The terminal's whole size, and how glyphs are written.
+  TerminalRenderer(int terminal_rows, int terminal_columns,
+                   const GlyphSet& glyphs);
   TerminalRenderer(const TerminalRenderer&) = delete;
   TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
@@ -132,7 +133,7 @@ class TerminalRenderer {
 
   int rows_;     // the terminal's
   int columns_;
-  bool utf8_;
+  GlyphSet glyphs_;
   bool active_ = false;
   bool repaint_ = true;  // the shadow does not match the terminal
   bool too_small_shown_ = false;

@@ -20,7 +20,8 @@ class TerminalUnderTest {
                              bool utf8 = true, int screen_rows = 25,
                              int screen_width = 80)
       : screen_(screen_rows, screen_width),
-        renderer_(terminal_rows, terminal_columns, utf8),
+        renderer_(terminal_rows, terminal_columns,
+                  utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii()),
         rows_(terminal_rows),
         columns_(terminal_columns) {
     screen_.KeepScrolledOutRows(10000);
