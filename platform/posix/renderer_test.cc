@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -197,9 +196,14 @@ TEST_F(RendererTest, WholeScreenClearIsAClearAndHome) {
   ExpectTerminalShowsScreen();
 }
 
+// Some control sequence ends in 'r' (sets top and bottom margins).
 bool SetsAScrollRegion(const std::string& bytes) {
-  static const std::regex region("\x1b\\[[0-9;]*r");
-  return std::regex_search(bytes, region);
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && bytes[end] == 'r') return true;
+  }
+  return false;
 }
 
 std::vector<std::string> Lines(int first, int last) {
