@@ -220,6 +220,13 @@ PtySession::PtySession(const PtyOptions& options)
         close(fd);
       }
       if (options.close_output) close(1);
+      if (options.broken_pipe_output) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(126);
+        close(ends[0]);
+        dup2(ends[1], 1);
+        close(ends[1]);
+      }
       char* argv[] = {const_cast<char*>(path), nullptr};
       execve(path, argv, envp.data());
       _exit(127);

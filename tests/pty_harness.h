@@ -43,6 +43,8 @@ struct PtyOptions {
   // Standard output is a closed descriptor (the keyboard and standard
   // error stay the terminal).
   bool close_output = false;
+  // Standard output is a pipe whose reader has already gone away.
+  bool broken_pipe_output = false;
   // Standard input is the terminal opened for reading only.
   bool read_only_input = false;
   // The program starts with SIGHUP ignored (as under nohup), so that a

@@ -310,6 +310,7 @@ void PosixPlatform::GiveBack() {
   if (terminal_fd_owned_) {
     close(terminal_fd_);
     terminal_fd_owned_ = false;
+    terminal_fd_ = -1;
   }
 }
 
@@ -603,7 +604,7 @@ void PosixPlatform::EndForFailedOutput(int error_number) {
   line += std::strerror(error_number);
   line += '\n';
   WriteAll(2, reinterpret_cast<const uint8_t*>(line.data()), line.size());
-  std::exit(kOutputFailedExitCode);
+  EndProcess(kOutputFailedExitCode);
 }
 
 // The terminal the screen is shown on is gone (a hang-up, so writes fail
