@@ -12,6 +12,9 @@ void TextScreen::Fill(int top, int bottom, int left, int right,
   if (top <= 1 && bottom >= rows_ && left <= 1 && right >= width_) {
     cleared_ = true;
     scrolls_ = ScrollRecord{};
+    scrolled_out_.cells.clear();
+    scrolled_out_.rows = 0;
+    scrolled_out_.unkept = 0;
   }
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
@@ -21,9 +24,15 @@ void TextScreen::Fill(int top, int bottom, int left, int right,
 }
 
 void TextScreen::ScrollUp(int top, int bottom, uint8_t attribute) {
-  bool fresh = scrolls_.count == 0 && !scrolls_.lost;
-  if (fresh) kept_first_ = 0, scrolls_.kept = 0;
-  if (keep_limit_ > 0 && top == 1) KeepRow1();
+  if (record_scrolled_out_ && top == 1) {
+    if (scrolled_out_.rows < kScrolledOutLimit) {
+      auto row = cells_.begin() + Index(1, 1);
+      scrolled_out_.cells.insert(scrolled_out_.cells.end(), row, row + width_);
+      ++scrolled_out_.rows;
+    } else {
+      ++scrolled_out_.unkept;
+    }
+  }
   if (top < bottom) {
     auto first = cells_.begin() + Index(top, 1);
     auto last = cells_.begin() + Index(bottom, 1) + width_;
@@ -31,36 +40,16 @@ void TextScreen::ScrollUp(int top, int bottom, uint8_t attribute) {
   }
   Fill(bottom, bottom, 1, width_, attribute);
 
-  if (fresh) {
-    scrolls_ = ScrollRecord{top, bottom, 1, false, scrolls_.kept};
+  if (scrolls_.count == 0 && !scrolls_.lost) {
+    scrolls_ = ScrollRecord{top, bottom, 1, false};
   } else if (!scrolls_.lost && scrolls_.top == top &&
              scrolls_.bottom == bottom) {
-    // Counted on past any screenful: the renderer needs to know how many
-    // rows went through, not only that the window was renewed.
+    // Counted on past any screenful: a renderer that hands every line to
+    // the terminal needs to know how many went through.
     if (scrolls_.count < (1 << 30)) ++scrolls_.count;
   } else {
     scrolls_.lost = true;
   }
-}
-
-// Row 1 is about to leave the screen: into the ring, over the oldest row
-// once the ring is full.
-void TextScreen::KeepRow1() {
-  size_t row_cells = static_cast<size_t>(width_);
-  int slot;
-  if (scrolls_.kept < keep_limit_) {
-    slot = (kept_first_ + scrolls_.kept) % keep_limit_;
-    ++scrolls_.kept;
-  } else {
-    slot = kept_first_;
-    kept_first_ = (kept_first_ + 1) % keep_limit_;
-  }
-  // The ring grows as rows come, up to its limit.
-  size_t end = (static_cast<size_t>(slot) + 1) * row_cells;
-  if (scrolled_out_.size() < end) scrolled_out_.resize(end);
-  std::copy_n(cells_.begin(), row_cells,
-              scrolled_out_.begin() + static_cast<std::ptrdiff_t>(slot) *
-                                          static_cast<std::ptrdiff_t>(row_cells));
 }
 
 ScrollRecord TextScreen::TakeScrolls() {
@@ -73,6 +62,13 @@ bool TextScreen::TakeCleared() {
   bool taken = cleared_;
   cleared_ = false;
   return taken;
+}
+
+void TextScreen::TakeScrolledOut(ScrolledOut& into) {
+  std::swap(into, scrolled_out_);
+  scrolled_out_.cells.clear();
+  scrolled_out_.rows = 0;
+  scrolled_out_.unkept = 0;
 }
 
 }  // namespace varnhold

@@ -11,9 +11,6 @@
 // scrolls instead of repainting: consecutive scrolls of the same row range
 // coalesce into one count; any other mix marks the record as lost, and the
 // renderer then falls back to a plain cell diff (same result, more bytes).
-// A renderer that hands the rows leaving the top of the screen to the
-// terminal's history asks for them to be kept: however many scroll out
-// between two renders, the last so many of them stay readable.
 #ifndef VARNHOLD_PLATFORM_TEXT_SCREEN_H_
 #define VARNHOLD_PLATFORM_TEXT_SCREEN_H_
 
@@ -39,9 +36,6 @@ struct ScrollRecord {
   int bottom = 0;
   int count = 0;      // 0: no scroll pending
   bool lost = false;  // scrolls of different ranges mixed: diff instead
-  // How many of the rows that left row 1 are kept (the last `kept` of the
-  // `count`), readable through TextScreen::ScrolledOutRow.
-  int kept = 0;
 };
 
 class TextScreen {
@@ -76,23 +70,28 @@ class TextScreen {
   void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
   CursorShape Shape() const { return cursor_shape_; }
 
-  // For renderers: the scrolls recorded since the last TakeScrolls(). The
-  // rows it says are kept stay readable until the screen next scrolls.
+  // For renderers: the scrolls recorded since the last TakeScrolls().
   ScrollRecord TakeScrolls();
-
-  // Keep up to `rows` of the rows that scroll out of row 1 between two
-  // TakeScrolls() (0, the default: none; nothing is copied).
-  void KeepScrolledOutRows(int rows) { keep_limit_ = rows; }
-  // Row `index` (0: the oldest kept) of those the last record kept: Width()
-  // cells as they were when the row left the screen.
-  const ScreenCell* ScrolledOutRow(int index) const {
-    int slot = (kept_first_ + index) % keep_limit_;
-    return scrolled_out_.data() + static_cast<size_t>(slot) * width_;
-  }
   // For renderers: whether the whole screen was blanked (a Fill of every
   // cell) since the last TakeCleared(). Such a Fill also drops the scrolls
   // recorded before it, which it made moot.
   bool TakeCleared();
+
+  // Rows that left the top of the screen by a scroll of a range starting at
+  // row 1, oldest first: for a renderer that hands every line to the
+  // terminal. Kept only while recording is on; between two takes at most
+  // kScrolledOutLimit rows are kept and the later ones only counted, so a
+  // long burst costs bounded memory.
+  struct ScrolledOut {
+    std::vector<ScreenCell> cells;  // `rows` rows of Width() cells
+    size_t rows = 0;
+    size_t unkept = 0;  // rows past the limit, after the kept ones
+  };
+  static constexpr size_t kScrolledOutLimit = 4096;
+  void RecordScrolledOut(bool on) { record_scrolled_out_ = on; }
+  // Moves the record into `into` (its old contents are dropped) and starts
+  // a new one. A whole-screen Fill drops the record, as it drops scrolls.
+  void TakeScrolledOut(ScrolledOut& into);
 
   // Every cell, row by row (for tests and renderers).
   const std::vector<ScreenCell>& Cells() const { return cells_; }
@@ -109,13 +108,10 @@ class TextScreen {
   int cursor_column_ = 1;
   bool cursor_visible_ = true;
   CursorShape cursor_shape_ = CursorShape::StartUp;
-  void KeepRow1();
-
   ScrollRecord scrolls_;
   bool cleared_ = false;
-  int keep_limit_ = 0;
-  int kept_first_ = 0;  // ring slot of the oldest kept row
-  std::vector<ScreenCell> scrolled_out_;  // a ring of keep_limit_ rows
+  bool record_scrolled_out_ = false;
+  ScrolledOut scrolled_out_;
 };
 
 }  // namespace varnhold

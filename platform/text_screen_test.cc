@@ -21,33 +21,23 @@ TEST(TextScreenTest, ScrollMovesRowsUpAndBlanksTheBottom) {
   EXPECT_FALSE(record.lost);
 }
 
-// Rows leaving row 1 are kept for the terminal's history: the last ones,
-// as they were when they left, however many scroll through.
-TEST(TextScreenTest, KeepsTheLastRowsThatScrolledOutOfRowOne) {
+// However many rows go through a range between two renders, the record
+// counts them all, and the rows leaving row 1 are kept as they left.
+TEST(TextScreenTest, EveryScrollIsCountedAndRowsLeavingRowOneAreKept) {
   TextScreen screen(3, 2);
-  screen.KeepScrolledOutRows(2);
+  screen.RecordScrolledOut(true);
   for (char c : std::string("abcde")) {
     screen.Put(1, 1, static_cast<uint8_t>(c), 7);
     screen.ScrollUp(1, 2, 7);
   }
-  ScrollRecord record = screen.TakeScrolls();
-  EXPECT_EQ(record.count, 5);  // counted on past the range's height
-  ASSERT_EQ(record.kept, 2);
-  EXPECT_EQ(screen.ScrolledOutRow(0)[0].character, 'd');
-  EXPECT_EQ(screen.ScrolledOutRow(1)[0].character, 'e');
-
-  // The next record starts afresh; a scroll of other rows keeps nothing.
-  screen.Put(1, 1, 'f', 7);
-  screen.ScrollUp(1, 2, 7);
-  record = screen.TakeScrolls();
-  ASSERT_EQ(record.kept, 1);
-  EXPECT_EQ(screen.ScrolledOutRow(0)[0].character, 'f');
-  screen.ScrollUp(2, 3, 7);
-  EXPECT_EQ(screen.TakeScrolls().kept, 0);
-  // A clear of the whole screen makes the rows before it moot.
-  screen.ScrollUp(1, 2, 7);
-  screen.Fill(1, 3, 1, 2, 7);
-  EXPECT_EQ(screen.TakeScrolls().kept, 0);
+  EXPECT_EQ(screen.TakeScrolls().count, 5);  // past the range's height
+  screen.ScrollUp(2, 3, 7);                   // not from row 1: nothing kept
+  TextScreen::ScrolledOut out;
+  screen.TakeScrolledOut(out);
+  ASSERT_EQ(out.rows, 5u);
+  EXPECT_EQ(out.unkept, 0u);
+  EXPECT_EQ(out.cells[0].character, 'a');
+  EXPECT_EQ(out.cells[4 * 2].character, 'e');
 }
 
 }  // namespace

@@ -41,13 +41,19 @@ int ShapeNumber(CursorShape shape) {
 constexpr size_t kQuietUpdate = 256;
 
 TerminalRenderer::TerminalRenderer(int terminal_rows, int terminal_columns,
-                                   const GlyphSet& glyphs)
+                                   const GlyphSet& glyphs,
+                                   const TerminalCapabilities& capabilities)
     : rows_(std::max(terminal_rows, 1)),
       columns_(std::max(terminal_columns, 1)),
       glyphs_(glyphs),
+      capabilities_(capabilities),
       shadow_(static_cast<size_t>(rows_ * columns_), kBlank) {
   body_.reserve(64 * 1024);
   out_.reserve(64 * 1024);
+  // Save the cursor, drop the scroll region (which homes it), restore it.
+  reset_modes_ = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h";
+  if (capabilities_.cursor_shape) reset_modes_ += "\x1b[0 q";
+  if (capabilities_.cursor_visibility) reset_modes_ += "\x1b[?25h";
 }
 
 void TerminalRenderer::Invalidate() {
@@ -103,6 +109,7 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   out_.clear();
   bool cleared = screen.TakeCleared();
   ScrollRecord scrolls = screen.TakeScrolls();
+  screen.TakeScrolledOut(scrolled_);
 
   if (!active_) {
     if (!cleared && !HasContent(screen)) {
@@ -149,7 +156,7 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
     // the viewport following the cursor down.
     int shift = view.top + window_scrolls - view_.top;
     if (shift > 0 && (window || scrolls.count == 0)) {
-      ScrollTerminal(screen, scrolls, window_scrolls, shift, view);
+      ScrollTerminal(screen, window_scrolls, shift, view);
     }
   }
   view_ = view;
@@ -158,7 +165,7 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   bool hide = (!screen.CursorVisible() || body_.size() > kQuietUpdate) &&
               cursor_visible_ != Known::kNo;
   if (hide) {
-    out_ += "\x1b[?25l";
+    if (capabilities_.cursor_visibility) out_ += "\x1b[?25l";
     cursor_visible_ = Known::kNo;
   }
   out_ += body_;
@@ -174,8 +181,10 @@ std::string_view TerminalRenderer::Release() {
   if (!attribute_known_ || attribute_ != 7) SetAttribute(7);
   out_ += body_;
   out_ += "\x1b[?7h";
-  if (cursor_visible_ != Known::kYes) out_ += "\x1b[?25h";
-  if (!shape_known_ || shape_ != CursorShape::StartUp) out_ += "\x1b[0 q";
+  if (capabilities_.cursor_visibility && cursor_visible_ != Known::kYes) out_ += "\x1b[?25h";
+  if (capabilities_.cursor_shape && (!shape_known_ || shape_ != CursorShape::StartUp)) {
+    out_ += "\x1b[0 q";
+  }
   active_ = false;
   Invalidate();
   return out_;
@@ -223,8 +232,8 @@ void TerminalRenderer::ShowTooSmall() {
 }
 
 // The terminal's contents move up by `shift` rows, as the screen's lines
-// did: `window_scrolls` rows left the top of the window (the last
-// `scrolls.kept` of them kept), and the viewport's top moved by the rest.
+// did: `window_scrolls` rows left the top of the window (the first of them
+// kept in scrolled_), and the viewport's top moved by the rest.
 //
 // Think of the lines in order: the rows that left the window, then the
 // window as it is now; the terminal showed lines view_.top... of that and
@@ -233,26 +242,26 @@ void TerminalRenderer::ShowTooSmall() {
 // its history: each is written as it comes in at the bottom of the flow,
 // and the whole terminal scrolls under it with a line feed on its last
 // row. The rows below the flow come into it on the way, so they are erased
-// first and drawn again afterwards.
+// first and drawn again afterwards. Rows that were not kept are left out;
+// the window's own rows always come last, so the terminal ends up right.
 void TerminalRenderer::ScrollTerminal(const TextScreen& screen,
-                                      const ScrollRecord& scrolls,
                                       int window_scrolls, int shift,
                                       const View& view) {
-  const int n = window_scrolls;
-  const int missing = n - (n > 0 ? scrolls.kept : 0);
+  const long n = window_scrolls;
+  const long kept = std::min<long>(n, static_cast<long>(scrolled_.rows));
   const int flow = view.flow;
   const int below = rows_ - flow;
   const int width = view.columns;
   // Line j of that order, from its first shown column; nullptr: not kept.
   auto line = [&](long j) -> const ScreenCell* {
     if (j > n) return &screen.At(static_cast<int>(j - n), view.left);
-    if (j <= missing) return nullptr;
-    return screen.ScrolledOutRow(static_cast<int>(j - missing - 1)) +
+    if (j > kept) return nullptr;
+    return scrolled_.cells.data() +
+           static_cast<size_t>(j - 1) * static_cast<size_t>(screen.Width()) +
            (view.left - 1);
   };
-  long first = std::max<long>(view_.top + flow, missing + 1);
-  long last = static_cast<long>(view_.top) + flow + shift - 1;
-  if (first > last) return;  // (cannot be: the window's rows are not lost)
+  long first = static_cast<long>(view_.top) + flow;
+  long last = first + shift - 1;
 
   // The shown rows about to leave show what they held when they left.
   int leaving = std::min(shift, flow);
@@ -270,6 +279,10 @@ void TerminalRenderer::ScrollTerminal(const TextScreen& screen,
   int row = flow;
   bool erased = below == 0;
   for (long j = first; j <= last; ++j) {
+    if (j > kept && j <= n) {
+      j = n;  // past the rows not kept
+      continue;
+    }
     body_ += "\r\n";
     if (row < rows_) ++row;
     if (!erased) {
@@ -336,7 +349,7 @@ void TerminalRenderer::PlaceCursor(const TextScreen& screen) {
   column = std::clamp(column, 1, view_.columns);
   body_.clear();
   MoveTo(row, column, ShownRow(screen, row));
-  if (!shape_known_ || shape_ != screen.Shape()) {
+  if (capabilities_.cursor_shape && (!shape_known_ || shape_ != screen.Shape())) {
     body_ += "\x1b[";
     AppendNumber(ShapeNumber(screen.Shape()));
     body_ += " q";
@@ -344,7 +357,7 @@ void TerminalRenderer::PlaceCursor(const TextScreen& screen) {
     shape_ = screen.Shape();
   }
   if (cursor_visible_ != Known::kYes) {
-    body_ += "\x1b[?25h";
+    if (capabilities_.cursor_visibility) body_ += "\x1b[?25h";
     cursor_visible_ = Known::kYes;
   }
   out_ += body_;

@@ -9,8 +9,10 @@
 // What it sends, and nothing else:
 //   ESC [ ? 7 l / h        auto-wrap off while running / on at release
 //   ESC [ ? 25 l / h       cursor hidden while a large update is drawn, or
-//                          while the screen hides it / shown
+//                          while the screen hides it / shown (only where
+//                          the terminal has civis and cnorm)
 //   ESC [ n SP q           cursor shape: 4 underline, 2 block, 0 default
+//                          (only where the terminal has Ss)
 //   ESC [ H  ESC [ 2 J     home and clear (the screen's whole-screen clear)
 //   ESC [ 2 K, ESC [ B     a repaint's erase, row by row (what the terminal
 //                          showed is not pushed into its history)
@@ -47,26 +49,23 @@
 #include <vector>
 
 #include "platform/posix/glyphs.h"
+#include "platform/posix/screen_writer.h"
+#include "platform/posix/terminal_capabilities.h"
 #include "platform/text_screen.h"
 
 namespace varnhold {
 
-class TerminalRenderer {
+class TerminalRenderer : public ScreenWriter {
  public:
-  // Bytes that give a terminal back its usual modes, whatever a render left
-  // (for a signal handler: a constant, written with one write()).
-  static constexpr std::string_view kResetModes =
-      "\x1b"
-      "7\x1b[r\x1b"
-      "8\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
-
   // The smallest terminal the screen is shown on.
   static constexpr int kMinRows = 5;
   static constexpr int kMinColumns = 20;
 
-  // The terminal's whole size, and how glyphs are written.
+  // The terminal's whole size, how glyphs are written, and which optional
+  // sequences the terminal takes.
   TerminalRenderer(int terminal_rows, int terminal_columns,
-                   const GlyphSet& glyphs);
+                   const GlyphSet& glyphs,
+                   const TerminalCapabilities& capabilities = {});
   TerminalRenderer(const TerminalRenderer&) = delete;
   TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
@@ -74,20 +73,23 @@ class TerminalRenderer {
   // a BEL at the end when `bell`. Empty when the terminal is up to date.
   // Until the screen first has something to show, the terminal is left
   // alone (a bell alone is still sent).
-  std::string_view Render(TextScreen& screen, bool bell = false);
+  std::string_view Render(TextScreen& screen, bool bell = false) override;
 
   // The terminal's contents and modes are unknown (it was resized, or the
   // program was stopped and continued): the next Render repaints it all.
-  void Invalidate();
+  void Invalidate() override;
   // The terminal's size changed (its whole size); the next Render repaints.
-  void Resize(int terminal_rows, int terminal_columns);
+  void Resize(int terminal_rows, int terminal_columns) override;
 
   // The bytes that give the terminal back after the last Render: auto-wrap
   // on, default colours, the cursor visible. Empty if nothing was ever sent.
-  std::string_view Release();
+  std::string_view Release() override;
 
   // Something was sent, so the terminal's modes are ours to give back.
-  bool Active() const { return active_; }
+  bool Active() const override { return active_; }
+  // The scroll region, colours, auto-wrap, and the cursor's shape and
+  // visibility where the terminal has them, back to their usual state.
+  std::string_view ResetModes() const override { return reset_modes_; }
 
  private:
   static constexpr int kUnknown = 0;
@@ -111,8 +113,8 @@ class TerminalRenderer {
   void ClearTerminal();
   void EraseTerminal();
   void ShowTooSmall();
-  void ScrollTerminal(const TextScreen& screen, const ScrollRecord& scrolls,
-                      int window_scrolls, int shift, const View& view);
+  void ScrollTerminal(const TextScreen& screen, int window_scrolls, int shift,
+                      const View& view);
   void WriteLine(const ScreenCell* cells, int count);
   void DrawRow(int row, const ScreenCell* cells, int count);
   void DrawDifferences(const TextScreen& screen);
@@ -134,12 +136,16 @@ class TerminalRenderer {
   int rows_;     // the terminal's
   int columns_;
   GlyphSet glyphs_;
+  TerminalCapabilities capabilities_;
+  std::string reset_modes_;
   bool active_ = false;
   bool repaint_ = true;  // the shadow does not match the terminal
   bool too_small_shown_ = false;
   View view_;
   // What the terminal shows, rows_ x columns_ (terminal coordinates).
   std::vector<ScreenCell> shadow_;
+  // The rows that left the screen's top since the last render.
+  TextScreen::ScrolledOut scrolled_;
   std::string body_;
   std::string out_;
   // The terminal as the bytes sent so far left it.

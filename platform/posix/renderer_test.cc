@@ -23,7 +23,7 @@ class TerminalUnderTest {
                   utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii()),
         rows_(terminal_rows),
         columns_(terminal_columns) {
-    screen_.KeepScrolledOutRows(10000);
+    screen_.RecordScrolledOut(true);
     vt_ = vterm_new(terminal_rows, terminal_columns);
     vterm_set_utf8(vt_, 1);
     VTermScreen* vscreen = vterm_obtain_screen(vt_);
@@ -270,20 +270,19 @@ TEST(RendererScrollTest, ARowGoesIntoTheHistoryAsItWasWhenItLeft) {
   t.ExpectTerminalShowsScreen();
 }
 
-// More rows than are kept scroll through: the rows shown before still go
-// up, then the last kept ones; the screen ends right.
-TEST(RendererScrollTest, ABurstLongerThanTheKeptRowsEndsWithTheLastOnes) {
+// More rows than are kept scroll through: the kept ones go up, and the
+// screen still ends right, the rows not kept left out.
+TEST(RendererScrollTest, ABurstLongerThanTheKeptRowsStillEndsRight) {
   TerminalUnderTest t;
-  t.screen_.KeepScrolledOutRows(30);
   FillWindow(t);
   t.Show();
-  ScrollIn(t, 25, 200);
+  const int kept = static_cast<int>(TextScreen::kScrolledOutLimit);
+  ScrollIn(t, 25, kept + 200);
   std::string bytes = t.Show();
-  std::vector<std::string> expected = Lines(1, 24);
-  for (const std::string& line : Lines(171, 200)) expected.push_back(line);
-  EXPECT_EQ(t.history_, expected);
+  EXPECT_EQ(t.history_, Lines(1, kept));
   t.ExpectTerminalShowsScreen();
-  EXPECT_LT(bytes.size(), 60u * 20u);
+  EXPECT_EQ(t.RowText(24), "line " + std::to_string(kept + 224));
+  EXPECT_LT(bytes.size(), static_cast<size_t>(kept + 24) * 12u);
 }
 
 TEST(RendererScrollTest, ColoursDoNotBleedIntoScrolledInRows) {
