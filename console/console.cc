@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -111,19 +112,12 @@ void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
 
 // Decimal text of a print item: sign position, digits, one blank.
 size_t IntegerItemText(int32_t value, char (&text)[13]) {
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
-                                 : static_cast<uint32_t>(value);
-  char digits[10];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  size_t length = 0;
-  text[length++] = value < 0 ? '-' : ' ';
-  while (count > 0) text[length++] = digits[--count];
-  text[length++] = ' ';
-  return length;
+  const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
+                                       : static_cast<uint32_t>(value);
+  text[0] = value < 0 ? '-' : ' ';
+  char* end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
+  *end++ = ' ';
+  return static_cast<size_t>(end - text);
 }
 
 }  // namespace
