@@ -111,13 +111,13 @@ void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
 }
 
 // Decimal text of a print item: sign position, digits, one blank.
-size_t IntegerItemText(int32_t value, char (&text)[13]) {
-  const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
-                                       : static_cast<uint32_t>(value);
+//   1 -> " 1 ",  -32768 -> "-32768 "
+size_t IntegerItemText(int16_t value, char (&text)[8]) {
   text[0] = value < 0 ? '-' : ' ';
-  char* end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
-  *end++ = ' ';
-  return static_cast<size_t>(end - text);
+  const int magnitude = value < 0 ? -int{value} : int{value};
+  char* const end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
+  *end = ' ';
+  return static_cast<size_t>(end + 1 - text);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
-  char text[13];
+  char text[8];
   PrintNumberText(text, IntegerItemText(value, text), end);
 }
 
