@@ -1,4 +1,5 @@
 #include "numbers/decimal_digits.h"
+#include "numbers/numbers_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -197,12 +198,8 @@ TEST(DecimalDigitsAgreementTest, BothPathsGiveTheSameDigits) {
   }
 }
 
-std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
-  return path.param == ArithmeticPath::kHardware ? "Hardware" : "Software";
-}
-
 INSTANTIATE_TEST_SUITE_P(BothPaths, DecimalDigitsTest,
-                         ::testing::Values(ArithmeticPath::kHardware, ArithmeticPath::kSoftware),
+                         ::testing::ValuesIn(kBothPaths),
                          PathName);
 
 }  // namespace
