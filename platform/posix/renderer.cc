@@ -1,6 +1,7 @@
 #include "platform/posix/renderer.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/posix/glyphs.h"
 
@@ -444,12 +445,8 @@ size_t TerminalRenderer::GlyphLength(uint8_t character) const {
 
 void TerminalRenderer::AppendNumber(int value) {
   char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) body_ += digits[--count];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  body_.append(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace varnhold
