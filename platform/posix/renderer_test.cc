@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -515,6 +517,77 @@ TEST(RendererViewportTest, BelowTheMinimumOneLineAsksForMoreAndAResizeShowsAll) 
     t.Show();
     t.ExpectTerminalShowsScreen();
     EXPECT_TRUE(t.cursor_visible_);
+  }
+}
+
+// Random edits, scrolls, clears, cursor moves and resizes, rendered at
+// random moments: after every render the terminal shows the part of the
+// screen that holds the cursor, cell for cell, with the cursor on its cell
+// (or, below the minimum size, the one line that says so).
+TEST(RendererViewportTest, RandomUpdatesAlwaysShowTheCursorsPartOfTheScreen) {
+  std::mt19937 random(20261231);
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int width = pick(0, 1) == 0 ? 80 : 40;
+    int rows = pick(3, 30);
+    int columns = pick(15, 90);
+    TerminalUnderTest t(rows, columns, true, 25, width);
+    t.screen_.SetCursorVisible(true);
+    for (int step = 0; step < 40; ++step) {
+      switch (pick(0, 6)) {
+        case 0:
+        case 1:
+          t.screen_.Put(pick(1, 25), pick(1, width),
+                        static_cast<uint8_t>(pick('a', 'z')),
+                        pick(0, 5) == 0 ? 0x1E : 7);
+          break;
+        case 2: {
+          int count = pick(1, pick(0, 3) == 0 ? 60 : 3);
+          for (int i = 0; i < count; ++i) {
+            t.screen_.ScrollUp(1, 24, 7);
+            t.screen_.Put(24, pick(1, width), static_cast<uint8_t>(pick('A', 'Z')), 7);
+          }
+          break;
+        }
+        case 3:
+          t.screen_.SetCursor(pick(1, 25), pick(1, width + 1));
+          break;
+        case 4:
+          if (pick(0, 9) == 0) t.screen_.Fill(1, 25, 1, width, 7);
+          if (pick(0, 9) == 0) t.screen_.ScrollUp(3, 10, 7);
+          break;
+        case 5:
+          if (pick(0, 3) == 0) t.Resize(pick(3, 30), pick(15, 90));
+          break;
+        default:
+          break;
+      }
+      if (pick(0, 2) != 0) continue;
+      t.Show();
+      if (!t.renderer_.Active()) continue;  // nothing shown yet
+      SCOPED_TRACE("round " + std::to_string(round) + " step " +
+                   std::to_string(step) + ", terminal " +
+                   std::to_string(t.rows_) + "x" + std::to_string(t.columns_));
+      if (t.rows_ < TerminalRenderer::kMinRows ||
+          t.columns_ < TerminalRenderer::kMinColumns) {
+        ASSERT_TRUE(t.RowText(1).starts_with("Terminal too small") ||
+                    t.RowText(1).starts_with("Needs"))
+            << t.RowText(1);
+        continue;
+      }
+      int cursor_row = std::clamp(t.screen_.CursorRow(), 1, 25);
+      int cursor_column = std::clamp(t.screen_.CursorColumn(), 1, width);
+      int top = cursor_row - t.Cursor().row;
+      int left = cursor_column - t.Cursor().col;
+      ASSERT_GE(top, 1);
+      ASSERT_GE(left, 1);
+      ASSERT_LE(top + std::min(t.rows_, 25) - 1, 25);
+      ASSERT_LE(left + std::min(t.columns_, width) - 1, width);
+      ASSERT_NO_FATAL_FAILURE(t.ExpectTerminalShowsScreen(top, left));
+      ASSERT_TRUE(t.cursor_visible_);
+    }
   }
 }
 
