@@ -111,10 +111,10 @@ void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
 }
 
 // Decimal text of a print item: sign position, digits, one blank.
-//   1 -> " 1 ",  -32768 -> "-32768 "
-size_t IntegerItemText(int16_t value, char (&text)[8]) {
+//   1 -> " 1 ",  -32768 -> "-32768 ",  -2147483648 -> "-2147483648 "
+size_t IntegerItemText(int32_t value, char (&text)[13]) {
   text[0] = value < 0 ? '-' : ' ';
-  const int magnitude = value < 0 ? -int{value} : int{value};
+  const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
   char* const end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
   *end = ' ';
   return static_cast<size_t>(end + 1 - text);
@@ -162,7 +162,12 @@ void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
-  char text[8];
+  char text[13];
+  PrintNumberText(text, IntegerItemText(value, text), end);
+}
+
+void Console::PrintLongItem(int32_t value, ItemEnd end) {
+  char text[13];
   PrintNumberText(text, IntegerItemText(value, text), end);
 }
 

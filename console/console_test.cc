@@ -110,6 +110,10 @@ TEST_F(ConsoleTest, IntegerItemTexts) {
         << c.value;
     EXPECT_EQ(console_.Column(), 1 + static_cast<int>(std::string(c.text).size()));
   }
+  console_.ClearScreen(-1);
+  console_.PrintLongItem(-2147483647 - 1, ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(1), "-2147483648");
+  EXPECT_EQ(console_.Column(), 13);
 }
 
 TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheWindowAndLeavesRow25Alone) {
