@@ -98,6 +98,7 @@ class Console {
   void LineFeed();
   void PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room);
   void PutBytesByRuns(std::span<const uint8_t> bytes);
+  bool PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room);
   void OutputPutChar(uint8_t c);
   void WriteOutput(std::span<const uint8_t> bytes);
   void PrintNumberText(const char* text, size_t length, ItemEnd end);
