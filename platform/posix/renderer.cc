@@ -125,7 +125,7 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   if (view.too_small) {
     ShowTooSmall();
     if (cursor_visible_ != Known::kNo) {
-      out_ += "\x1b[?25l";
+      if (capabilities_.cursor_visibility) out_ += "\x1b[?25l";
       cursor_visible_ = Known::kNo;
     }
     out_ += body_;
