@@ -94,8 +94,8 @@ size_t NextOutputAction(std::span<const uint8_t> bytes, size_t from) {
 }
 
 // Copies n bytes in words of 16, 8 or 4, the last word of a copy
-// overlapping the one before it.
-void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
+// overlapping the one before it. Inline: most copies are a few bytes.
+[[gnu::always_inline]] inline void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
   if (n >= 16) {
     for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, in + i, 16);
     std::memcpy(out + n - 16, in + n - 16, 16);
