@@ -4,7 +4,7 @@
 
 int main() {
   std::unique_ptr<varnhold::Platform> platform = varnhold::MakePosixPlatform();
-  int exit_code = varnhold::RunProgram(*platform);
-  platform.reset();  // the terminal is given back before the process ends
-  return exit_code;
+  // Termination ends the process through the platform, which gives the
+  // terminal back first; RunProgram does not come back here.
+  return varnhold::RunProgram(*platform);
 }

@@ -41,12 +41,12 @@ const Arithmetic& Hardware() {
 
 TemplateField FieldOf(const char* picture) {
   std::string_view text(picture);
-  size_t position = 0;
-  for (;;) {
-    TemplateToken token = NextTemplateToken(
-        {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, position);
-    if (token.kind != TemplateToken::Kind::kLiteral) return token.field;
+  std::vector<TemplateToken> tokens;
+  ParseTemplate({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, tokens);
+  for (const TemplateToken& token : tokens) {
+    if (token.kind == TemplateToken::Kind::kField) return token.field;
   }
+  return {};
 }
 
 const char* const kBalanceField = "$$##,###,###.##";

@@ -130,7 +130,6 @@ void Console::EndStatement(ItemEnd end) {
       while (OutputColumn() < next_zone) PutChar(' ');
     }
   }
-  formatted_output_ = false;
 }
 
 void Console::ClearScreen(int16_t mode) {

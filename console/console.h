@@ -86,9 +86,6 @@ class Console {
   TextScreen& Screen() { return screen_; }
   Platform& Machine() { return platform_; }
 
-  void SetFormattedOutput(bool on) { formatted_output_ = on; }
-  bool FormattedOutput() const { return formatted_output_; }
-
  private:
   void FitRule(size_t length);
   void ItemEnding(ItemEnd end);
@@ -110,7 +107,6 @@ class Console {
   int column_ = 1;
   int counted_column_ = 1;
   bool to_output_;
-  bool formatted_output_ = false;
   bool screen_used_ = false;
 };
 

@@ -46,6 +46,7 @@ class FakePlatform : public Platform {
   int pauses = 0;
   int discards = 0;
   bool released = false;
+  std::optional<int> exit_code;  // set by EndProcess
   // The process-level calls in order: "pause", "discard", "key",
   // "break on", "break off", "release".
   std::vector<std::string> trace;
@@ -91,6 +92,7 @@ class FakePlatform : public Platform {
   bool HasExtendedHardware() const override { return extended_hardware; }
   size_t TextSpaceRoom() const override { return text_space_room; }
   FrameCheck CheckFrame() const override { return frame; }
+  void EndProcess(int code) override { exit_code = code; }
 
   // Row `row` of the screen as text (characters only), trailing blanks kept.
   std::string Row(int row) const;

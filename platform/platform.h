@@ -120,6 +120,11 @@ class Platform {
   // Bytes of memory the text space may take; 0: no room at all.
   virtual size_t TextSpaceRoom() const = 0;
   virtual FrameCheck CheckFrame() const = 0;
+  // Ends the process with `exit_code`, the last step of termination: what
+  // standard output still holds is written and the terminal is given back
+  // first. A real process does not come back from it; the in-memory
+  // platform records the code and returns.
+  virtual void EndProcess(int exit_code) = 0;
 };
 
 }  // namespace varnhold

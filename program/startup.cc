@@ -144,7 +144,12 @@ FloatingPointStart StartFloatingPoint(std::span<const std::string> environment,
 
 int RunProgram(Platform& platform) {
   const SystemVersion version = platform.Version();
-  if (version.major < 2) return kNormalExitCode;
+  // The ledger cannot run at all: nothing is written, but the end is still
+  // a failure to whoever started the program.
+  if (version.major < 2) {
+    platform.EndProcess(kFailureExitCode);
+    return kFailureExitCode;
+  }
 
   RunState run;
   run.InputRedirected = !platform.StandardInputIsConsole();
@@ -160,6 +165,7 @@ int RunProgram(Platform& platform) {
     run.CurrentError = 0;
   } catch (const RuntimeError& raised) {
     ReportError(console, run, raised.code);
+    exit_code = kFailureExitCode;
   } catch (const BreakRequest&) {
     ReportBreak(console, run);
   }
@@ -171,6 +177,7 @@ int RunProgram(Platform& platform) {
   break_setting.GiveBack();
   platform.FlushStandardOutput();
   platform.ReleaseScreen();
+  platform.EndProcess(exit_code);
   return exit_code;
 }
 

@@ -2,23 +2,28 @@
 //
 // RunProgram performs start-up on the platform, runs the ledger, and on
 // every way out performs termination, which gives back what start-up
-// changed. It returns the process exit code; main() ends the process with it.
+// changed and ends the process with its exit code.
 //
 // Start-up, in this order; a failure ends the program and skips the rest:
-//   system version below 2          end at once, nothing written     exit 0
+//   system version below 2          end at once, nothing written     exit 1
 //   no room for the stack           "run-time error R6000" ...       exit 255
 //   NO87=<blanks><text>             <text> CR LF, software arithmetic
 //   floating point does not start   "run-time error R6002" ...       exit 255
 //   divide error in the initialisers "run-time error R6003" ...      exit 255
-//   system version 2.00 to 2.09     "Requires DOS 2.10 or later"     exit 0
-//   no room for the text space      "Out of memory"                  exit 0
+//   system version 2.00 to 2.09     "Requires DOS 2.10 or later"     exit 1
+//   no room for the text space      "Out of memory"                  exit 1
 //   the BREAK setting saved and switched off, then LedgerMain.
 //
 // Termination: the key wait after a report or the break (not after a normal
 // end, a start-up failure or a frame error, and never when a handle is
 // redirected), the cursor shown at the print position in its start-up shape,
-// the BREAK setting given back, the screen released. The exit code is 0
-// after EndOfProgram, a report and the break.
+// the BREAK setting given back, the screen released, and the process ended
+// through the platform with the exit code:
+//   0    EndOfProgram (the reply N) and the break ("*Break*")
+//   1    every failure report: a numbered error with its place (a device
+//        failure and the end of redirected input among them) and the
+//        start-up failures
+//   255  a fatal start-up frame error
 #ifndef VARNHOLD_PROGRAM_STARTUP_H_
 #define VARNHOLD_PROGRAM_STARTUP_H_
 
@@ -32,6 +37,7 @@
 namespace varnhold {
 
 constexpr int kNormalExitCode = 0;
+constexpr int kFailureExitCode = 1;
 constexpr int kFrameErrorExitCode = 255;
 
 // How floating point starts. The first environment entry that begins with
@@ -50,6 +56,9 @@ struct FloatingPointStart {
 FloatingPointStart StartFloatingPoint(std::span<const std::string> environment,
                                       bool has_extended_hardware);
 
+// Runs the program from start-up to termination and ends the process through
+// Platform::EndProcess. Returns the exit code only where the platform's end
+// comes back (the in-memory platform).
 int RunProgram(Platform& platform);
 
 }  // namespace varnhold

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ TEST(StartUpTest, BelowVersion2EndsAtOnceWithNoOutputAtAll) {
     FakePlatform platform;
     Redirect(platform, "100\r\n");
     platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_EQ(RunProgram(platform), 1);
     EXPECT_EQ(platform.output, "");
     EXPECT_TRUE(platform.trace.empty());  // BREAK untouched, nothing released
     EXPECT_TRUE(platform.break_setting);
@@ -60,7 +61,7 @@ TEST(StartUpTest, Versions2_00To2_09RequireANewerSystem) {
     FakePlatform platform;
     Redirect(platform, "100\r\n");
     platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_EQ(RunProgram(platform), 1);
     EXPECT_EQ(platform.output, "\r\nRequires DOS 2.10 or later\r\n");
     EXPECT_EQ(platform.pauses, 0);
     EXPECT_EQ(platform.trace, (Trace{"release"}));
@@ -71,7 +72,7 @@ TEST(StartUpTest, OnTheScreenTheVersionMessageHasALineOfItsOwnAndNoKeyWait) {
   FakePlatform platform;
   platform.version = {2, 5};
   platform.Screen().SetCursor(7, 1);  // where the shell left it
-  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(RunProgram(platform), 1);
   EXPECT_EQ(Trimmed(platform.Row(7)), "");
   EXPECT_EQ(Trimmed(platform.Row(8)), "Requires DOS 2.10 or later");
   EXPECT_EQ(platform.trace, (Trace{"release"}));
@@ -83,7 +84,7 @@ TEST(StartUpTest, OnTheScreenTheVersionMessageHasALineOfItsOwnAndNoKeyWait) {
 TEST(StartUpTest, Versions2_10AndLaterRunTheLedger) {
   for (SystemVersion version : {SystemVersion{2, 10}, SystemVersion{3, 0}}) {
     FakePlatform platform;
-    Redirect(platform, "");
+    Redirect(platform, "0\r\n0\r\nN\r\n");
     platform.version = version;
     EXPECT_EQ(RunProgram(platform), 0);
     EXPECT_TRUE(platform.output.starts_with(kBannerStart));
@@ -133,11 +134,11 @@ TEST(StartUpTest, FrameErrorOnTheScreenWaitsForNoKey) {
   EXPECT_EQ(platform.pauses, 0);
 }
 
-TEST(StartUpTest, NoRoomForTheTextSpaceIsOutOfMemoryWithExitCode0) {
+TEST(StartUpTest, NoRoomForTheTextSpaceIsOutOfMemoryWithExitCode1) {
   FakePlatform platform;
   Redirect(platform, "100\r\n");
   platform.text_space_room = 0;
-  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(RunProgram(platform), 1);
   EXPECT_EQ(platform.output, "\r\nOut of memory\r\n");
   EXPECT_EQ(platform.trace, (Trace{"release"}));  // BREAK never switched off
 }
@@ -195,7 +196,7 @@ TEST(StartUpTest, TheNo87NoticeComesBeforeAnyOtherOutput) {
     FakePlatform platform;
     Redirect(platform, "");
     platform.environment = {"HOME=/", c.entry};
-    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_EQ(RunProgram(platform), 1);  // the input ends at the first prompt
     EXPECT_EQ(platform.output.substr(0, c.start.size() + kBannerStart.size()),
               c.start + std::string(kBannerStart));
   }
@@ -218,12 +219,73 @@ TEST(StartUpTest, OnTheScreenTheNo87NoticeIsGlyphsNotControlSequences) {
   platform.environment = {
       "NO87=  \x1b[2J\x9b"
       "1m"};
-  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(RunProgram(platform), 1);
   EXPECT_EQ(platform.output, "");
   EXPECT_EQ(platform.Row(1).substr(0, 7),
             "\x1b[2J\x9b"
             "1m");
   EXPECT_EQ(Trimmed(platform.Row(3)), "Requires DOS 2.10 or later");
+}
+
+// --- the exit code ----------------------------------------------------------
+
+// Every way out, redirected: the code comes back from RunProgram and is the
+// one the process is ended with, once. A failure report never ends with 0,
+// whatever the report says.
+TEST(TerminationTest, EveryWayOutEndsTheProcessWithItsExitCode) {
+  StandardInputRead failed_read;
+  failed_read.status = StandardInputRead::Status::kFailed;
+  failed_read.failure = DeviceFailure::kOther;
+  struct Case {
+    const char* name;
+    std::string input;
+    std::optional<StandardInputRead> input_failure;
+    SystemVersion version;
+    size_t text_space_room;
+    FrameCheck frame;
+    int exit_code;
+  };
+  const SystemVersion now{6, 22};
+  const size_t room = 64 * 1024;
+  const Case cases[] = {
+      {"normal end", "0\r\n0\r\nN\r\n", {}, now, room, {}, 0},
+      {"break", "1\x03", {}, now, room, {}, 0},
+      {"posting overflow", "3E+38\r\n3E+38\r\n0\r\n", {}, now, room, {}, 1},
+      {"end of input", "100\r\n", {}, now, room, {}, 1},
+      {"device failure", "", failed_read, now, room, {}, 1},
+      {"out of memory", "", {}, now, 0, {}, 1},
+      {"system too old", "", {}, {2, 9}, room, {}, 1},
+      {"no system at all", "", {}, {1, 0}, room, {}, 1},
+      {"frame error", "", {}, now, room, {.floating_point_starts = false}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    Redirect(platform, c.input);
+    platform.input_failure = c.input_failure;
+    platform.version = c.version;
+    platform.text_space_room = c.text_space_room;
+    platform.frame = c.frame;
+    EXPECT_EQ(RunProgram(platform), c.exit_code);
+    EXPECT_EQ(platform.exit_code, c.exit_code);
+  }
+}
+
+// The process ends after the screen is given back, never before.
+TEST(TerminationTest, TheProcessEndsAfterTheScreenIsReleased) {
+  struct Watch : FakePlatform {
+    bool released_first = false;
+    void EndProcess(int code) override {
+      released_first = released;
+      FakePlatform::EndProcess(code);
+    }
+  };
+  Watch platform;
+  platform.TypeText("3E+38\r3E+38\r0\r");
+  platform.later_keys.push_back(CharacterKey('x'));
+  EXPECT_EQ(RunProgram(platform), 1);
+  EXPECT_TRUE(platform.released_first);
+  EXPECT_TRUE(platform.break_setting);
 }
 
 // --- runs of the ledger on the screen ----------------------------------------
@@ -249,12 +311,12 @@ TEST(TerminationTest, NormalEndHasNoKeyWaitAndGivesEverythingBack) {
   EXPECT_EQ(screen.CursorColumn(), 1);
 }
 
-TEST(TerminationTest, PostingOverflowReportsWaitsForAKeyAndEndsWith0) {
+TEST(TerminationTest, PostingOverflowReportsWaitsForAKeyAndEndsWith1) {
   FakePlatform platform;
   platform.TypeText("3E+38\r3E+38\r0\r");
   platform.TypeText("q");  // typed before the key wait: discarded
   platform.later_keys.push_back(CharacterKey('x'));
-  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(RunProgram(platform), 1);
 
   const int credit = RowStartingWith(platform, "CREDIT:");
   ASSERT_NE(credit, 0);
@@ -298,11 +360,12 @@ TEST(TerminationTest, TheBreakSettingFoundIsGivenBackOnEveryWayOut) {
   struct Case {
     const char* name;
     std::string keys;
+    int exit_code;
   };
   const Case cases[] = {
-      {"normal end", "0\r0\rN\r"},
-      {"report", "3E+38\r3E+38\r0\r"},
-      {"break", "1\x03"},
+      {"normal end", "0\r0\rN\r", 0},
+      {"report", "3E+38\r3E+38\r0\r", 1},
+      {"break", "1\x03", 0},
   };
   for (bool found : {true, false}) {
     for (const Case& c : cases) {
@@ -311,7 +374,7 @@ TEST(TerminationTest, TheBreakSettingFoundIsGivenBackOnEveryWayOut) {
       platform.break_setting = found;
       platform.TypeText(c.keys);
       platform.later_keys.push_back(CharacterKey('x'));
-      EXPECT_EQ(RunProgram(platform), 0);
+      EXPECT_EQ(RunProgram(platform), c.exit_code);
       EXPECT_EQ(platform.break_setting, found);
       EXPECT_EQ(platform.trace.front(), "break off");
     }
@@ -329,7 +392,7 @@ TEST(TerminationTest, OutputRedirectedWithTheKeyboardHasNoKeyWait) {
   FakePlatform platform;
   platform.output_is_console = false;
   platform.TypeText("3E+38\r3E+38\r0\r");
-  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(RunProgram(platform), 1);
   EXPECT_EQ(platform.pauses, 0);
   EXPECT_TRUE(EndsWith(platform.output,
                        "\r\n\r\n" + std::string(kOverflowReport) + "02EC\r\n"));
@@ -339,7 +402,7 @@ TEST(TerminationTest, InputRedirectedEndOfInputMidLineReportsOnTheNextRow) {
   FakePlatform platform;
   platform.input_is_console = false;
   platform.input = "25\r\n";
-  EXPECT_EQ(RunProgram(platform), 0);
+  EXPECT_EQ(RunProgram(platform), 1);
   const int request =
       RowStartingWith(platform, " 1 ) Enter transaction amount");
   ASSERT_NE(request, 0);
@@ -379,7 +442,7 @@ TEST(TerminationTest, EveryDeviceFailureOfStandardInputIsReportedByTheTable) {
     failed.failure = c.failure;
     failed.failed_unit_is_disk = c.disk;
     platform.input_failure = failed;
-    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_EQ(RunProgram(platform), 1);
     EXPECT_TRUE(EndsWith(platform.output,
                          "Type starting balance, then press <ENTER>: \r\n" +
                              std::string(c.text) +

@@ -1,6 +1,7 @@
 #include "templates/template_field.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace varnhold {
@@ -8,22 +9,30 @@ namespace varnhold {
 namespace {
 
 // The template being scanned, with the rule for its last byte: only '!',
-// '#' and '&' there may be anything but a literal.
+// '#' and '&' there may take part in a field, so the field tests see the
+// template without any other last byte, which stays a literal.
 class Picture {
  public:
-  explicit Picture(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  explicit Picture(std::span<const uint8_t> bytes)
+      : bytes_(bytes), field_end_(FieldEnd(bytes)) {}
 
   size_t Size() const { return bytes_.size(); }
   uint8_t At(size_t i) const { return bytes_[i]; }
-  bool IsLast(size_t i) const { return i + 1 == bytes_.size(); }
-  // Byte i exists, is `c`, and may take part in a field.
-  bool Is(size_t i, uint8_t c) const {
-    if (i >= bytes_.size() || bytes_[i] != c) return false;
-    return !IsLast(i) || c == '!' || c == '#' || c == '&';
-  }
+  // Byte i if it may take part in a field, else 0 (which none is).
+  uint8_t FieldByte(size_t i) const { return i < field_end_ ? bytes_[i] : 0; }
+  // Byte i is `c` and may take part in a field. REQUIRES: c != 0.
+  bool Is(size_t i, uint8_t c) const { return FieldByte(i) == c; }
 
  private:
+  static size_t FieldEnd(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    const uint8_t last = bytes.back();
+    const bool may_end_field = last == '!' || last == '#' || last == '&';
+    return may_end_field ? bytes.size() : bytes.size() - 1;
+  }
+
   std::span<const uint8_t> bytes_;
+  size_t field_end_;
 };
 
 // A numeric field starts at p: '#', ".#", "$$" or "**", each optionally
@@ -43,16 +52,21 @@ size_t StringFieldEnd(const Picture& t, size_t p) {
 }
 
 bool StartsField(const Picture& t, size_t p) {
-  if (t.Is(p, '!') || t.Is(p, '&') || t.Is(p, '#')) return true;
-  if (t.Is(p, '\\')) return StringFieldEnd(t, p) != 0;
-  return NumericStart(t, p);
+  switch (t.FieldByte(p)) {
+    case '!': case '&': case '#':
+      return true;
+    case '\\':
+      return StringFieldEnd(t, p) != 0;
+    default:
+      return NumericStart(t, p);
+  }
 }
 
 TemplateField ParseNumeric(const Picture& t, size_t& position) {
   TemplateField field;
   size_t q = position;
   int integer = 0;
-  int decimal = 0;
+  int fraction = 0;
   if (t.Is(q, '+')) {
     field.plus_sign = true;
     ++integer;
@@ -72,12 +86,13 @@ TemplateField ParseNumeric(const Picture& t, size_t& position) {
       ++q;
     }
   }
-  for (; t.Is(q, '#') || t.Is(q, ','); ++q) {
-    if (t.At(q) == ',') field.thousands_separators = true;
+  for (uint8_t c; (c = t.FieldByte(q)) == '#' || c == ','; ++q) {
+    if (c == ',') field.thousands_separators = true;
     ++integer;
   }
   if (t.Is(q, '.')) {
-    for (decimal = 1, ++q; t.Is(q, '#'); ++q) ++decimal;
+    field.has_point = true;
+    for (++q; t.Is(q, '#'); ++q) ++fraction;
   }
   if (t.Is(q, '^') && t.Is(q + 1, '^') && t.Is(q + 2, '^') && t.Is(q + 3, '^')) {
     field.exponent_digits = 2;
@@ -87,48 +102,30 @@ TemplateField ParseNumeric(const Picture& t, size_t& position) {
       ++q;
     }
   }
-  if (!field.plus_sign && (t.Is(q, '-') || t.Is(q, '+'))) {
+  const uint8_t sign = t.FieldByte(q);
+  if (!field.plus_sign && (sign == '-' || sign == '+')) {
     field.trailing_sign = true;
-    field.plus_sign = t.At(q) == '+';
+    field.plus_sign = sign == '+';
     ++q;
   }
-  field.IntegerPositions = static_cast<uint8_t>(std::min(integer, 255));
-  field.DecimalPositions = static_cast<uint8_t>(std::min(decimal, 255));
+  field.integer_positions = static_cast<uint8_t>(std::min(integer, 255));
+  field.fraction_digits = static_cast<uint8_t>(std::min(fraction, 254));
   position = q;
   return field;
 }
 
-}  // namespace
+// Bytes that may open a field or a '_' literal; any other byte is plain
+// literal text, passed over without the field tests.
+constexpr std::array<bool, 256> kMayOpenToken = [] {
+  std::array<bool, 256> table{};
+  for (uint8_t c : {'!', '&', '#', '\\', '+', '.', '$', '*', '_'}) table[c] = true;
+  return table;
+}();
 
-TemplateToken NextTemplateToken(std::span<const uint8_t> picture,
-                                size_t& position) {
-  const Picture t(picture);
-  TemplateToken token;
-  if (position >= t.Size()) return token;
-
-  // A run of plain literal bytes, up to a field or a '_'.
-  const size_t start = position;
-  while (position < t.Size() && !StartsField(t, position) &&
-         !t.Is(position, '_')) {
-    ++position;
-  }
-  if (position > start) {
-    token.kind = TemplateToken::Kind::kLiteral;
-    token.start = start;
-    token.length = position - start;
-    return token;
-  }
-
-  if (t.Is(position, '_')) {  // the byte after it, as it is
-    token.kind = TemplateToken::Kind::kLiteral;
-    token.start = position + 1;
-    token.length = 1;
-    position += 2;
-    return token;
-  }
-
-  token.kind = TemplateToken::Kind::kField;
-  TemplateField& field = token.field;
+// The field that starts at `position`, which moves past it.
+// REQUIRES: StartsField(t, position).
+TemplateField ParseField(const Picture& t, size_t& position) {
+  TemplateField field;
   switch (t.At(position)) {
     case '!':
       field.kind = FieldKind::kString;
@@ -151,7 +148,51 @@ TemplateToken NextTemplateToken(std::span<const uint8_t> picture,
       field = ParseNumeric(t, position);
       break;
   }
+  return field;
+}
+
+TemplateToken LiteralToken(size_t start, size_t length) {
+  TemplateToken token;
+  token.kind = TemplateToken::Kind::kLiteral;
+  token.start = static_cast<uint16_t>(start);
+  token.length = static_cast<uint16_t>(length);
   return token;
+}
+
+}  // namespace
+
+void ParseTemplate(std::span<const uint8_t> picture,
+                   std::vector<TemplateToken>& tokens) {
+  tokens.clear();
+  const Picture t(picture);
+  // Plain literal bytes gather into one run until a field or a '_'.
+  size_t run_start = 0;
+  size_t position = 0;
+  const auto end_run = [&] {
+    if (position > run_start) {
+      tokens.push_back(LiteralToken(run_start, position - run_start));
+    }
+  };
+  while (position < t.Size()) {
+    if (!kMayOpenToken[t.At(position)]) {
+      ++position;
+    } else if (t.Is(position, '_')) {  // the byte after it, as it is
+      end_run();
+      tokens.push_back(LiteralToken(position + 1, 1));
+      position += 2;
+      run_start = position;
+    } else if (StartsField(t, position)) {
+      end_run();
+      TemplateToken token;
+      token.kind = TemplateToken::Kind::kField;
+      token.field = ParseField(t, position);
+      tokens.push_back(token);
+      run_start = position;
+    } else {
+      ++position;
+    }
+  }
+  end_run();
 }
 
 // --- layout ----------------------------------------------------------------
@@ -253,9 +294,8 @@ size_t LayoutExponential(const TemplateField& field,
                          const DecimalDigits& digits, char exponent_letter,
                          bool overflow, Output& out) {
   const SignInfo sign = SignOf(field, digits);
-  const int P = field.IntegerPositions;
-  const int Q = field.DecimalPositions;
-  const int k = Q > 0 ? Q - 1 : 0;
+  const int P = field.integer_positions;
+  const int k = field.fraction_digits;
   int M = std::max(P - sign.D - (field.trailing_sign ? 0 : 1), 0);
   int T = M + k;
   if (T == 0) {
@@ -277,7 +317,7 @@ size_t LayoutExponential(const TemplateField& field,
   PutSignAndDollar(out, sign);
   for (int j = 0; j < M; ++j) out.Put(s.At(j));
   if (zero_before_point) out.Put('0');
-  if (Q > 0) {
+  if (field.has_point) {
     out.Put('.');
     for (int j = 0; j < k; ++j) out.Put(s.At(M + j));
   }
@@ -305,9 +345,8 @@ size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
   }
 
   const SignInfo sign = SignOf(field, digits);
-  const int P = field.IntegerPositions;
-  const int Q = field.DecimalPositions;
-  const int k = Q > 0 ? Q - 1 : 0;
+  const int P = field.integer_positions;
+  const int k = field.fraction_digits;
 
   // Rounding comes first: it can add an integer digit (9999.995 -> 10,000.00)
   // and so change the commas and the fit.
@@ -327,7 +366,7 @@ size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
     out.Put(s.At(j));
   }
   if (zero_before_point) out.Put('0');
-  if (Q > 0) {
+  if (field.has_point) {
     out.Put('.');
     // Decimal place j + 1 is digit I + j of the string: "0" before the first
     // significant digit (I < 0) and past the string's end.

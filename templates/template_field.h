@@ -1,12 +1,14 @@
 // Template fields: the grammar of a picture template, and the layout of one
 // number in a numeric field.
 //
-// A template is literal text with fields in it. The scan takes it apart one
-// token at a time, each a run of literal bytes, a field, or the end:
+// A template is literal text with fields in it. ParseTemplate takes it apart
+// once into tokens, each a run of literal bytes or a field:
 //
 //   "CREDIT: $$###,###.##"  -> literal "CREDIT: ",
-//                              numeric field P = 9, Q = 3, $, commas, end
-//   "#_#!"                  -> numeric field P = 1, literal "#", string field 1
+//                              numeric field: 9 integer positions, the point
+//                              and 2 fraction digits, $, commas
+//   "#_#!"                  -> numeric field of 1 position, literal "#",
+//                              string field of 1
 //
 // Numeric fields: '#' and ',' are integer positions (a ',' before the point
 // asks for thousands separators), "$$" two more with a floating dollar, "**"
@@ -29,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "numbers/decimal_digits.h"
 
@@ -45,9 +48,10 @@ struct TemplateField {
   // --- numeric fields ---
   // Positions before the point (counted up to 255; any count that large is
   // far over kMaxWidth anyway).
-  uint8_t IntegerPositions = 0;
-  // 0 without a point, else the point plus the '#'s after it.
-  uint8_t DecimalPositions = 0;
+  uint8_t integer_positions = 0;
+  // The point, and the '#'s after it (counted up to 254, as above).
+  bool has_point = false;
+  uint8_t fraction_digits = 0;
   bool floating_dollar = false;
   bool asterisk_fill = false;
   bool thousands_separators = false;
@@ -60,21 +64,29 @@ struct TemplateField {
   uint16_t string_length = 0;  // '!' 1, '\ \' 2 plus the blanks
   bool whole_text = false;     // '&'
 
-  int Width() const { return IntegerPositions + DecimalPositions; }
+  // The point counts as a position of its own.
+  int Width() const {
+    return integer_positions + (has_point ? 1 + fraction_digits : 0);
+  }
 };
 
+// One piece of a template: a run of literal bytes or a field. A literal
+// names its bytes by their place in the template rather than by address, so
+// it stays right when the text space moves the template's bytes.
 struct TemplateToken {
-  enum class Kind : uint8_t { kEnd, kLiteral, kField };
-  Kind kind = Kind::kEnd;
-  // A literal: bytes [start, start + length) of the template.
-  size_t start = 0;
-  size_t length = 0;
+  enum class Kind : uint8_t { kLiteral, kField };
+  Kind kind = Kind::kLiteral;
+  // A literal: bytes [start, start + length) of the template (a text has at
+  // most 32,767 bytes).
+  uint16_t start = 0;
+  uint16_t length = 0;
   TemplateField field;
 };
 
-// The next token of `picture` from `position`, which moves past it.
-TemplateToken NextTemplateToken(std::span<const uint8_t> picture,
-                                size_t& position);
+// The tokens of `picture` in order, replacing those in `tokens` (whose
+// storage is reused). An empty template has none.
+void ParseTemplate(std::span<const uint8_t> picture,
+                   std::vector<TemplateToken>& tokens);
 
 // The characters a numeric field can take: the widest field, an overflow
 // mark, a sign and an exponent.

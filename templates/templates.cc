@@ -12,56 +12,39 @@ TemplatePrinter::TemplatePrinter(Console& console, TextSpace& space,
       picture_(space) {}
 
 void TemplatePrinter::BeginTemplate(TextOperand picture) {
-  if (!std::ranges::equal(picture.Bytes(), picture_.Bytes())) scanned_count_ = 0;
+  // The statements of a loop give the same template again and again: the
+  // tokens of the same bytes are the same tokens, so only other bytes are
+  // parsed.
+  const bool same_bytes = std::ranges::equal(picture.Bytes(), picture_.Bytes());
   TextAssign(space_, std::move(picture), picture_);
-  console_.SetFormattedOutput(true);
-  field_pending_ = false;
-  RestartScan();
-}
-
-const TemplateToken& TemplatePrinter::NextToken() {
-  if (token_index_ < scanned_count_) {
-    const ScannedToken& scanned = scanned_[token_index_++];
-    position_ = scanned.next_position;
-    return scanned.token;
-  }
-  token_ = NextTemplateToken(picture_.Bytes(), position_);
-  if (token_index_ == scanned_count_ && scanned_count_ < kScannedTokenCount) {
-    scanned_[scanned_count_++] = {token_, position_};
-  }
-  ++token_index_;
-  return token_;
+  if (!same_bytes) ParseTemplate(picture_.Bytes(), tokens_);
+  pending_ = nullptr;
+  next_token_ = 0;
 }
 
 void TemplatePrinter::ScanToField() {
-  for (;;) {
-    const TemplateToken& token = NextToken();
-    switch (token.kind) {
-      case TemplateToken::Kind::kEnd:
-        return;
-      case TemplateToken::Kind::kLiteral:
-        console_.PutBytes(picture_.Bytes().subspan(token.start, token.length));
-        break;
-      case TemplateToken::Kind::kField:
-        field_ = token.field;
-        field_pending_ = true;
-        return;
+  while (next_token_ < tokens_.size()) {
+    const TemplateToken& token = tokens_[next_token_++];
+    if (token.kind == TemplateToken::Kind::kField) {
+      pending_ = &token.field;
+      return;
     }
+    console_.PutBytes(picture_.Bytes().subspan(token.start, token.length));
   }
 }
 
 const TemplateField& TemplatePrinter::FieldForValue() {
-  if (!field_pending_) {
-    if (picture_.Length() == 0) RaiseError(error::kIllegalFunctionCall);
-    RestartScan();
+  if (pending_ == nullptr) {
+    if (tokens_.empty()) RaiseError(error::kIllegalFunctionCall);
+    next_token_ = 0;
     ScanToField();
-    if (!field_pending_) RaiseError(error::kIllegalFunctionCall);
+    if (pending_ == nullptr) RaiseError(error::kIllegalFunctionCall);
   }
-  return field_;
+  return *pending_;
 }
 
 void TemplatePrinter::Finish(ItemEnd end) {
-  field_pending_ = false;
+  pending_ = nullptr;
   ScanToField();
   if (end == ItemEnd::kEndLine) console_.EndStatement(end);
 }

@@ -23,6 +23,7 @@
 #define VARNHOLD_TEMPLATES_TEMPLATES_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "numbers/arithmetic.h"
 #include "console/console.h"
@@ -38,8 +39,8 @@ class TemplatePrinter {
   TemplatePrinter(const TemplatePrinter&) = delete;
   TemplatePrinter& operator=(const TemplatePrinter&) = delete;
 
-  // Starts a statement: copies the template and sets the Console's
-  // formatted-output flag. Prints nothing.
+  // Starts a statement: copies the template and parses it. Prints nothing;
+  // a template without a field is refused only when a value needs one.
   void BeginTemplate(TextOperand picture);
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.
@@ -56,12 +57,6 @@ class TemplatePrinter {
   // Prints literals from the scan position up to the next field (which
   // becomes pending) or the template's end.
   void ScanToField();
-  // The template's next token from the scan position, which moves past it.
-  const TemplateToken& NextToken();
-  void RestartScan() {
-    position_ = 0;
-    token_index_ = 0;
-  }
   void PrintNumber(const DecimalDigits& digits, char exponent_letter,
                    ItemEnd end);
   void Finish(ItemEnd end);
@@ -70,22 +65,12 @@ class TemplatePrinter {
   TextSpace& space_;
   const Arithmetic& arithmetic_;
   TextVariable picture_;
-  size_t position_ = 0;  // template bytes consumed by the scan
-  size_t token_index_ = 0;  // tokens consumed by the scan
-  // The first tokens of the template, as the scan met them. Each value of a
-  // statement, and each statement of a loop, scans the same template again;
-  // a BeginTemplate with other bytes forgets them. Tokens past the last one
-  // kept are scanned afresh each time.
-  struct ScannedToken {
-    TemplateToken token;
-    size_t next_position;
-  };
-  static constexpr size_t kScannedTokenCount = 8;
-  ScannedToken scanned_[kScannedTokenCount];
-  size_t scanned_count_ = 0;
-  TemplateToken token_;  // the last token scanned afresh
-  bool field_pending_ = false;
-  TemplateField field_;
+  // The tokens of picture_'s bytes, always; their storage is kept from
+  // statement to statement.
+  std::vector<TemplateToken> tokens_;
+  size_t next_token_ = 0;  // where the scan goes on
+  // The field the scan stopped at, waiting for a value; null when none is.
+  const TemplateField* pending_ = nullptr;
 };
 
 }  // namespace varnhold

@@ -407,9 +407,7 @@ TEST_F(TemplatesTest, MoreValuesThanFieldsReuseTheTemplate) {
   templates_.BeginTemplate(TextConstant("x=# "));
   templates_.PrintTemplatedItem(int16_t{1}, ItemEnd::kKeepPosition);
   templates_.PrintTemplatedItem(int16_t{2}, ItemEnd::kKeepPosition);
-  EXPECT_TRUE(console_.FormattedOutput());
   templates_.PrintTemplatedItem(int16_t{3}, ItemEnd::kEndLine);
-  EXPECT_FALSE(console_.FormattedOutput());
   EXPECT_EQ(Output(), "x=1 x=2 x=3 \r\n");
 }
 
@@ -464,10 +462,35 @@ TEST_F(TemplatesTest, EachStatementScansItsOwnTemplate) {
             error::kTypeMismatch);
 }
 
-TEST_F(TemplatesTest, BeginTemplatePrintsNothingAndSetsTheFlag) {
+// The text space may move the template's bytes between two values of one
+// statement (here a text value that needs the space compacted): the rest of
+// the template still prints from where its bytes are now.
+TEST(TemplatePrinterTest, TemplateMovedByTheTextSpaceMidStatement) {
+  Machine machine(true);
+  Console console(machine.platform_, machine.run_);
+  TextSpace space(256);
+  Arithmetic arithmetic(ArithmeticPath::kHardware);
+  TemplatePrinter templates(console, space, arithmetic);
+  TextVariable below(space);
+  TextAssign(space, TextConstant(std::string(100, 'b')), below);
+  templates.BeginTemplate(TextConstant("<#|abc|!|#>"));
+  TextAssign(space, TextConstant(""), below);  // a hole under the template
+  templates.PrintTemplatedItem(int16_t{1}, ItemEnd::kKeepPosition);
+  // 150 bytes fit only once the template has slid down into the hole; they
+  // then cover the place where its bytes were.
+  templates.PrintTemplatedItem(MakeTemporary(space, TextConstant(std::string(150, 'y')).Bytes()),
+                               ItemEnd::kKeepPosition);
+  templates.PrintTemplatedItem(int16_t{2}, ItemEnd::kEndLine);
+  EXPECT_EQ(machine.platform_.output, "<1|abc|y|2>\r\n");
+}
+
+TEST_F(TemplatesTest, BeginTemplatePrintsNothing) {
   templates_.BeginTemplate(TextConstant("label: #"));
   EXPECT_EQ(Output(), "");
-  EXPECT_TRUE(console_.FormattedOutput());
+  // Not even a template that a value would refuse.
+  templates_.BeginTemplate(TextConstant("no field"));
+  templates_.BeginTemplate(TextConstant(""));
+  EXPECT_EQ(Output(), "");
 }
 
 // --- errors ------------------------------------------------------------------

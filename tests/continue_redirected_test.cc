@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Two items for the one-item list: refused, asked again; the next reply (a
 // 0 here) is the one upper-cased and compared.
 TEST(ContinueRedirectedTest, ATwoItemReplyIsAskedAgain) {
-  const RunResult run = RunWithReply("N, yes");
+  const RunResult run = RunRedirected("100\n0\nN, yes\n0\n0\nN\n");
   EXPECT_EQ(run.exit_code, 0);
   const size_t prompt = run.output.find(kContinuePrompt);
   ASSERT_NE(prompt, std::string::npos);

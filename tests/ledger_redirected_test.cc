@@ -158,7 +158,7 @@ TEST(LedgerRedirectedTest, EndOfInputEndsWithTheReport) {
                 Entry(1, "").substr(0, Entry(1, "").size() - 2) +
                 "\r\nInput past end of file in module ZEMRO    at address "
                 "0DE4:019A\r\n");
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
 }
 
 TEST(LedgerRedirectedTest, NoInputAtAllEndsWithTheReport) {
@@ -166,11 +166,11 @@ TEST(LedgerRedirectedTest, NoInputAtAllEndsWithTheReport) {
   EXPECT_EQ(run.output, kBanner + kStartPrompt +
                             "\r\nInput past end of file in module ZEMRO    "
                             "at address 0DE4:0112\r\n");
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
 }
 
-// Any bytes at all: the run ends normally or with a report, never by a
-// signal, and every byte it writes is one it was given or its own text.
+// Any bytes at all: the run ends normally (0) or with a report (1), never by
+// a signal.
 TEST(LedgerRedirectedTest, ArbitraryBytesNeverCrash) {
   std::mt19937 random(20261231);
   for (int round = 0; round < 40; ++round) {
@@ -181,7 +181,7 @@ TEST(LedgerRedirectedTest, ArbitraryBytesNeverCrash) {
     }
     RunResult run = RunRedirected(input);
     EXPECT_EQ(run.signal, 0) << round;
-    EXPECT_EQ(run.exit_code, 0) << round;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << round;
   }
 }
 
@@ -207,7 +207,7 @@ TEST(LedgerRedirectedTest, BrokenPipeIsIgnored) {
   hang_up.read_limit = 1000;
   RunResult run = RunRedirected("1\n\n" + input + "N\n", hang_up);
   EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);  // the replies run out at a prompt
 }
 
 }  // namespace

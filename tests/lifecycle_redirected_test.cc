@@ -28,7 +28,7 @@ bool IsHexWord(std::string_view text) {
 TEST(LifecycleRedirectedTest,
      PostingOverflowEndsWithTheCreditLineAnEmptyLineAndTheReport) {
   RunResult run = RunRedirected("3E+38\r\n3E+38\r\n0\r\n");
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
   std::vector<std::string> lines = Lines(run.output);
   ASSERT_GE(lines.size(), 4u);
   const size_t n = lines.size();
@@ -64,7 +64,7 @@ TEST(LifecycleRedirectedTest, EndOfInputAtEachPromptIsError62WithItsPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     RunResult run = RunRedirected(c.input);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.output.ends_with(c.end)) << run.output;
   }
 }

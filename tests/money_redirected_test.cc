@@ -173,7 +173,7 @@ TEST(MoneyRedirectedTest, SumBeyondTheSingleRangeIsOverflow) {
   size_t report = run.output.find("Overflow", line);
   EXPECT_NE(report, std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Final Total"), std::string::npos);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
 }
 
 }  // namespace

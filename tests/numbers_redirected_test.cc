@@ -93,7 +93,9 @@ TEST(NumbersRedirectedTest, AmountsThatEndTheEntriesAndAmountsThatDoNot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("reply '") + c.reply + "'");
-    const std::string dialogue = Dialogue(std::string("0\r\n") + c.reply + "\r\n0\r\nN\r\n");
+    // An amount that ends the entries is followed by the continue reply.
+    const std::string rest = c.ends ? "\r\nN\r\n" : "\r\n0\r\nN\r\n";
+    const std::string dialogue = Dialogue(std::string("0\r\n") + c.reply + rest);
     const size_t entry = dialogue.find(kFirstEntry);
     ASSERT_NE(entry, std::string::npos);
     const std::string after = dialogue.substr(entry + kFirstEntry.size());

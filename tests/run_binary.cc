@@ -42,9 +42,17 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
     close(to_child[1]);
     close(from_child[0]);
     close(from_child[1]);
+    // A launcher (an emulator such as qemu-aarch64-static) runs a binary
+    // built for another processor; it takes the binary as its argument.
     const char* path = BinaryPath();
-    char* argv[] = {const_cast<char*>(path), nullptr};
-    execve(path, argv, envp.data());
+    const char* launcher = std::getenv("VARNHOLD_LAUNCHER");
+    if (launcher != nullptr && *launcher != '\0') {
+      char* argv[] = {const_cast<char*>(launcher), const_cast<char*>(path), nullptr};
+      execve(launcher, argv, envp.data());
+    } else {
+      char* argv[] = {const_cast<char*>(path), nullptr};
+      execve(path, argv, envp.data());
+    }
     _exit(127);
   }
   close(to_child[0]);

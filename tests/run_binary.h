@@ -29,7 +29,9 @@ struct RunOptions {
 
 RunResult RunRedirected(const std::string& input, const RunOptions& options = {});
 
-// The path of the binary under test.
+// The path of the binary under test: VARNHOLD_BINARY when set, else the
+// one this build made. VARNHOLD_LAUNCHER, when set, names a program that
+// runs it (an emulator for a binary built for another processor).
 const char* BinaryPath();
 
 }  // namespace varnhold::testing

@@ -52,7 +52,7 @@ TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
   EXPECT_FALSE(session.WaitExit(std::chrono::milliseconds(150)));
   session.Type("x");
   ASSERT_TRUE(session.WaitExit());
-  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_EQ(session.ExitCode(), 1);
   ExpectTerminalAsFound(session);
   EXPECT_EQ(session.CursorRow(), report + 3);
   EXPECT_EQ(session.CursorColumn(), 1);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -240,8 +241,12 @@ class PosixPlatform : public Platform {
   }
   size_t TextSpaceRoom() const override { return 64 * 1024; }
   FrameCheck CheckFrame() const override { return {}; }
+  [[noreturn]] void EndProcess(int exit_code) override;
 
  private:
+  // Standard output written, the screen released, the terminal's modes
+  // restored: everything the process must not leave behind.
+  void GiveBack();
   void InstallSignalHandlers();
   // Acts on the flags the signal handlers set; true if the terminal must
   // be repainted.
@@ -314,13 +319,23 @@ PosixPlatform::PosixPlatform()
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
 
-PosixPlatform::~PosixPlatform() {
+PosixPlatform::~PosixPlatform() { GiveBack(); }
+
+void PosixPlatform::GiveBack() {
   FlushStandardOutput();
   ReleaseScreen();
   if (break_setting_ == false) SetBreakSetting(true);
   g_restore.output_fd = -1;
   g_restore.wake_fd = -1;
-  if (terminal_fd_owned_) close(terminal_fd_);
+  if (terminal_fd_owned_) {
+    close(terminal_fd_);
+    terminal_fd_owned_ = false;
+  }
+}
+
+void PosixPlatform::EndProcess(int exit_code) {
+  GiveBack();
+  std::exit(exit_code);
 }
 
 void PosixPlatform::InstallSignalHandlers() {

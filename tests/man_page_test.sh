@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The manual page as built: no warnings from mandoc's lint or from man
+# itself, the project's version in its header, and the redirected example
+# of EXAMPLES as the real binary prints it.
+# Usage: man_page_test.sh <varnhold.1> <varnhold binary> <version>
+set -euo pipefail
+page=$1 binary=$2 version=$3
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+if ! command -v mandoc >/dev/null || ! command -v man >/dev/null; then
+  echo "mandoc or man is missing (scripts/install-deps installs them)"
+  exit 77
+fi
+
+lint=$(mandoc -T lint "$page" 2>&1) || true
+[[ -z $lint ]] || fail "mandoc -T lint: $lint"
+
+warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || fail "man -l failed"
+[[ -z $warnings ]] || fail "man -l: $warnings"
+
+header=$(grep '^\.TH ' "$page")
+[[ $header == *"\"varnhold $version\""* ]] || fail "header without version $version: $header"
+
+# The example: the lines after the `tail -n N` command up to the end of the
+# block, with roff's escaped hyphens as typed.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sed -n '/^\$ tr .*| tail \\-n [0-9]*$/,/^\.EE$/p' "$page" | sed '1d;$d' | sed 's/\\-/-/g' > "$work/expected"
+lines=$(sed -n 's/^\$ tr .*| tail \\-n \([0-9]*\)$/\1/p' "$page")
+replies=$(sed -n "s/^\\\$ printf \\\\(aq\(.*\)\\\\(aq > replies.txt$/\1/p" "$page" | sed 's/\\-/-/g; s/\\e/\\/g')
+[[ -n $lines && -n $replies ]] || fail "no redirected example found"
+printf "$replies" > "$work/replies.txt"
+"$binary" < "$work/replies.txt" > "$work/transcript.txt" || fail "example run ended with $?"
+tr -d '\r' < "$work/transcript.txt" | tail -n "$lines" > "$work/actual"
+diff -u "$work/expected" "$work/actual" || fail "the example's transcript differs from the program's"
+
+exit $failed
