@@ -3,7 +3,7 @@
 //   - that the hardware and the software arithmetic print the same bytes and
 //     raise the same error at the same place;
 //   - that the layout writes only into its 34-byte buffer and the template
-//     scan reads only the template (both are given buffers of exactly their
+//     parse reads only the template (both are given buffers of exactly their
 //     size on the heap, where the address sanitizer sees a byte past them);
 //   - that the digits of a Single or Double are its 16 correctly rounded
 //     significant digits within one unit of the last, as the C library
@@ -147,13 +147,10 @@ void CheckLayouts(std::string_view picture, const DecimalDigits& digits) {
   const std::unique_ptr<uint8_t[]> bytes(new uint8_t[picture.size()]);
   std::memcpy(bytes.get(), picture.data(), picture.size());
   const std::span<const uint8_t> template_bytes(bytes.get(), picture.size());
-  size_t position = 0;
-  for (int tokens = 0; tokens < 64; ++tokens) {
-    const size_t before = position;
-    const TemplateToken token = NextTemplateToken(template_bytes, position);
-    if (token.kind == TemplateToken::Kind::kEnd) break;
-    if (position <= before || position > picture.size()) Fail("the scan did not move on within the template");
-    if (token.kind == TemplateToken::Kind::kLiteral && token.start + token.length > picture.size()) {
+  std::vector<TemplateToken> tokens;
+  ParseTemplate(template_bytes, tokens);
+  for (const TemplateToken& token : tokens) {
+    if (token.kind == TemplateToken::Kind::kLiteral && size_t{token.start} + token.length > picture.size()) {
       Fail("a literal outside the template");
     }
     if (token.kind != TemplateToken::Kind::kField || token.field.kind != FieldKind::kNumeric) continue;
