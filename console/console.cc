@@ -67,12 +67,10 @@ size_t IntegerItemText(int32_t value, char (&text)[13]) {
 
 Console::Console(Platform& platform, const RunState& run)
     : platform_(platform),
-      direct_output_(platform.DirectStandardOutput()),
       run_(run),
       screen_(platform.Screen()),
       width_(platform.Screen().Width()),
-      rows_(platform.Screen().Rows()),
-      to_output_(run.OutputRedirected) {
+      rows_(platform.Screen().Rows()) {
   // The print position starts at the cursor found on the screen; a cursor on
   // the last row, outside the window, counts as the window's bottom row.
   row_ = std::min(std::max(screen_.CursorRow(), 1), WindowBottom());
@@ -107,11 +105,6 @@ void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
-  char text[13];
-  PrintNumberText(text, IntegerItemText(value, text), end);
-}
-
-void Console::PrintLongItem(int32_t value, ItemEnd end) {
   char text[13];
   PrintNumberText(text, IntegerItemText(value, text), end);
 }
@@ -154,7 +147,7 @@ void Console::ClearScreen(int16_t mode) {
 // --- character services ----------------------------------------------------
 
 void Console::PutChar(uint8_t c) {
-  if (to_output_) {
+  if (run_.OutputRedirected) {
     OutputPutChar(c);
   } else {
     ScreenPutChar(c);
@@ -162,7 +155,7 @@ void Console::PutChar(uint8_t c) {
 }
 
 void Console::PutBytes(std::span<const uint8_t> bytes) {
-  if (!to_output_) {
+  if (!run_.OutputRedirected) {
     for (uint8_t c : bytes) ScreenPutChar(c);
     return;
   }
@@ -180,8 +173,6 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
   }
 }
 
-void Console::PutText(TextOperand text) { PutBytes(text.Bytes()); }
-
 void Console::PrintMessage(uint16_t number) {
   if (number < 0x100) number = static_cast<uint16_t>(number + message::kNumberedErrorBase);
   if (std::optional<std::string_view> text = MessageText(number)) {
@@ -191,7 +182,7 @@ void Console::PrintMessage(uint16_t number) {
 
 void Console::EndInputLine() {
   NewLine();
-  if (to_output_ && !run_.InputRedirected) ScreenNewLine();
+  if (run_.OutputRedirected && !run_.InputRedirected) ScreenNewLine();
 }
 
 void Console::OutputPutChar(uint8_t c) {
@@ -296,14 +287,14 @@ void Console::LineFeed() {
   }
 }
 
-// Into the platform's buffer directly when it lends one and the bytes fit,
-// which is the same write as the call that would put them there.
+// Into the room the platform lends when the bytes fit there, which sends
+// them as the write call would, without a call per short run.
 void Console::WriteOutput(std::span<const uint8_t> bytes) {
-  if (direct_output_ != nullptr &&
-      bytes.size() <= direct_output_->capacity - direct_output_->length) {
-    if (bytes.empty()) return;
-    std::memcpy(direct_output_->data + direct_output_->length, bytes.data(), bytes.size());
-    direct_output_->length += bytes.size();
+  if (bytes.empty()) return;
+  const std::span<uint8_t> room = platform_.StandardOutputRoom();
+  if (bytes.size() <= room.size()) {
+    std::memcpy(room.data(), bytes.data(), bytes.size());
+    platform_.CommitStandardOutput(bytes.size());
     return;
   }
   platform_.WriteStandardOutput(bytes);

@@ -39,7 +39,6 @@ class Console {
   // --- output statements ---
   void PrintTextItem(TextOperand text, ItemEnd end);
   void PrintIntItem(int16_t value, ItemEnd end);
-  void PrintLongItem(int32_t value, ItemEnd end);
   void EndStatement(ItemEnd end);
   // Modes -1 and 0 blank the whole screen, 2 the window, 1 nothing; any
   // other mode raises error 5.
@@ -48,7 +47,6 @@ class Console {
   // --- character services ---
   void PutChar(uint8_t c);
   void PutBytes(std::span<const uint8_t> bytes);
-  void PutText(TextOperand text);
   void NewLine() { PutChar(13); }
   // The text of a message; numbers below 256 are numbered errors.
   void PrintMessage(uint16_t number);
@@ -80,8 +78,9 @@ class Console {
   int WindowBottom() const { return rows_ - 1; }
   // The column output statements count with: the counted column when the
   // OutputRoute is standard output, else the print position column.
-  int OutputColumn() const { return to_output_ ? counted_column_ : column_; }
-  bool RoutedToStandardOutput() const { return to_output_; }
+  int OutputColumn() const {
+    return run_.OutputRedirected ? counted_column_ : column_;
+  }
   bool ScreenUsed() const { return screen_used_; }
   TextScreen& Screen() { return screen_; }
   Platform& Machine() { return platform_; }
@@ -96,9 +95,7 @@ class Console {
   void PrintNumberText(const char* text, size_t length, ItemEnd end);
 
   Platform& platform_;
-  // The platform's standard output buffer when it lends one (else null):
-  // the many short writes of a redirected run go in without a call each.
-  Platform::StandardOutputBuffer* const direct_output_;
+  // OutputRedirected chooses the OutputRoute: standard output when set.
   const RunState& run_;
   TextScreen& screen_;
   int width_;
@@ -106,7 +103,6 @@ class Console {
   int row_ = 1;
   int column_ = 1;
   int counted_column_ = 1;
-  bool to_output_;
   bool screen_used_ = false;
 };
 

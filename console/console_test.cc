@@ -27,6 +27,7 @@ class ConsoleTest : public ::testing::Test {
     EXPECT_EQ(console_.Column(), column);
   }
   void MoveTo(int row, int column) { console_.SetPosition(row, column); }
+  void Put(std::string_view text) { console_.PutBytes(TextConstant(text).Bytes()); }
   static std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
   FakePlatform fake_;
@@ -108,9 +109,6 @@ TEST_F(ConsoleTest, IntegerItemTexts) {
         << c.value;
     EXPECT_EQ(console_.Column(), 1 + static_cast<int>(std::string(c.text).size()));
   }
-  console_.ClearScreen(-1);
-  console_.PrintLongItem(-2147483647 - 1, ItemEnd::kKeepPosition);
-  EXPECT_EQ(Row(1), "-2147483648");
 }
 
 TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheWindowAndLeavesRow25Alone) {
@@ -169,12 +167,12 @@ TEST_F(ConsoleTest, ControlCharacters) {
 }
 
 TEST_F(ConsoleTest, CrLfMovesTwoRowsAndOtherLowBytesAreGlyphs) {
-  console_.PutText(TextConstant("a\r\nb"));
+  Put("a\r\nb");
   EXPECT_EQ(Row(1), "a");
   EXPECT_EQ(Row(2), "");
   EXPECT_EQ(Row(3), "b");
   MoveTo(5, 1);
-  console_.PutText(TextConstant("x\x08y\x1b\x7f"));
+  Put("x\x08y\x1b\x7f");
   EXPECT_EQ(Row(5), "x\x08y\x1b\x7f");  // backspace and escape are glyphs
 }
 
@@ -188,7 +186,7 @@ TEST_F(ConsoleTest, BellSoundsWithoutMoving) {
 
 TEST_F(ConsoleTest, FormFeedBlanksTheScreenAndHomes) {
   fake_.Screen().Put(25, 1, 'x', 7);
-  console_.PutText(TextConstant("abc"));
+  Put("abc");
   console_.PutChar(12);
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(Row(25), "");
@@ -257,13 +255,13 @@ TEST_F(ConsoleTest, ATemporaryTextItemIsConsumed) {
 TEST_F(RedirectedConsoleTest, LinesEndWithCrLfAndAreNeverCut) {
   console_.PrintTextItem(TextConstant(Repeat('a', 100)), ItemEnd::kEndLine);
   console_.PrintTextItem(TextConstant(""), ItemEnd::kEndLine);
-  console_.PutText(TextConstant("x\ny\rz"));
+  Put("x\ny\rz");
   EXPECT_EQ(fake_.output, Repeat('a', 100) + "\r\n\r\nx\r\ny\r\nz");
   EXPECT_EQ(Row(1), "");  // nothing on the screen
 }
 
 TEST_F(RedirectedConsoleTest, CountedColumnDrivesTheFitRule) {
-  console_.PutText(TextConstant(Repeat('a', 77)));
+  Put(Repeat('a', 77));
   console_.PrintIntItem(5, ItemEnd::kKeepPosition);  // needs 3, 3 left
   EXPECT_EQ(fake_.output, Repeat('a', 77) + " 5 ");
   console_.PrintIntItem(6, ItemEnd::kKeepPosition);  // none left
@@ -272,7 +270,7 @@ TEST_F(RedirectedConsoleTest, CountedColumnDrivesTheFitRule) {
 }
 
 TEST_F(RedirectedConsoleTest, CountedColumnRules) {
-  console_.PutText(TextConstant(std::string("ab\0c", 4)));
+  Put(std::string("ab\0c", 4));
   EXPECT_EQ(fake_.output, "abc");  // byte 0 is not written
   EXPECT_EQ(console_.OutputColumn(), 4);
   console_.PutChar(9);
@@ -281,7 +279,7 @@ TEST_F(RedirectedConsoleTest, CountedColumnRules) {
   EXPECT_EQ(console_.OutputColumn(), 17);
   console_.PutChar(11);
   EXPECT_EQ(console_.OutputColumn(), 1);
-  console_.PutText(TextConstant("xy"));
+  Put("xy");
   console_.PutChar(12);
   EXPECT_EQ(console_.OutputColumn(), 1);
   EXPECT_EQ(fake_.output, "abc\t\t\x0bxy\x0c");
@@ -303,7 +301,7 @@ TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
       fake_.output.clear();
       console_.PutChar(11);  // back to column 1, like the model
       fake_.output.clear();
-      console_.PutText(TextConstant(text));
+      Put(text);
       EXPECT_EQ(fake_.output, one_by_one.output) << int{b} << " at " << place;
       EXPECT_EQ(console_.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
     }
@@ -311,7 +309,7 @@ TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
 }
 
 TEST_F(RedirectedConsoleTest, ClearScreenWritesNothingAndKeepsTheColumn) {
-  console_.PutText(TextConstant("abc"));
+  Put("abc");
   console_.ClearScreen(-1);
   EXPECT_EQ(fake_.output, "abc");
   EXPECT_EQ(console_.OutputColumn(), 4);
@@ -334,6 +332,36 @@ TEST_F(RedirectedConsoleTest, DirectOutputGoesToStandardOutputUnchanged) {
   console_.WriteDirect(TextConstant("\r\n*").Bytes());
   EXPECT_EQ(fake_.output, "\a\r\n*");
   EXPECT_EQ(fake_.bells, 0);
+}
+
+// Redirected output goes into the room the platform lends when it fits
+// there and through the write call when it does not; either way the bytes
+// are the same and in order. Runs shorter than the room, as long as it and
+// longer; a room that fills up and starts empty again after a write.
+TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
+  const std::string expected = "abcdefghi\r\nj-12 \a0123456789\r\n";
+  for (size_t size : {0, 1, 3, 4, 5, 9, 16, 256}) {
+    FakePlatform fake;
+    fake.output_is_console = false;
+    fake.lent_output_size = size;
+    RunState run{.InputRedirected = true, .OutputRedirected = true};
+    Console console(fake, run);
+    console.PutBytes(TextConstant("abcd").Bytes());
+    console.PutChar('e');
+    console.PutBytes(TextConstant("fghi\rj").Bytes());  // CR goes out as CR LF
+    console.PrintIntItem(-12, ItemEnd::kKeepPosition);
+    console.WriteDirect(7);
+    console.PrintTextItem(TextConstant("0123456789"), ItemEnd::kEndLine);
+    EXPECT_EQ(fake.output, expected) << "room of " << size;
+    if (size == 0) {
+      EXPECT_EQ(fake.committed_bytes, 0u);
+    } else if (size >= expected.size()) {
+      EXPECT_EQ(fake.committed_bytes, expected.size()) << "room of " << size;
+    } else {
+      EXPECT_GT(fake.committed_bytes, 0u) << "room of " << size;
+      EXPECT_LT(fake.committed_bytes, expected.size()) << "room of " << size;
+    }
+  }
 }
 
 TEST_F(ConsoleTest, DirectOutputOnTheScreenIsATeletype) {

@@ -36,6 +36,19 @@ StandardInputRead FakePlatform::ReadStandardInput() {
 
 void FakePlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
   output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  lent_filled_ = 0;
+}
+
+std::span<uint8_t> FakePlatform::StandardOutputRoom() {
+  const size_t size = std::min(lent_output_size, kLentOutputSize);
+  return std::span<uint8_t>(lent_output_).first(size).subspan(std::min(lent_filled_, size));
+}
+
+void FakePlatform::CommitStandardOutput(size_t count) {
+  if (count > StandardOutputRoom().size()) throw RoomOverrun{};
+  output.append(reinterpret_cast<const char*>(lent_output_.data() + lent_filled_), count);
+  lent_filled_ += count;
+  committed_bytes += count;
 }
 
 std::string FakePlatform::Row(int row) const {

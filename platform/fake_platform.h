@@ -9,6 +9,7 @@
 #define VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <span>
@@ -39,9 +40,17 @@ class FakePlatform : public Platform {
   bool extended_hardware = true;
   size_t text_space_room = 64 * 1024;
   FrameCheck frame;
+  // The standard output buffer lent as room (at most kLentOutputSize
+  // bytes; 0 lends none). It fills with each commit and starts empty again
+  // after a write or a flush, as a real buffer does when it is sent.
+  size_t lent_output_size = 32;
+  static constexpr size_t kLentOutputSize = 256;
 
   // --- results ---
-  std::string output;  // standard output bytes
+  // Standard output bytes, committed ones included: a commit adds its bytes
+  // here at once.
+  std::string output;
+  size_t committed_bytes = 0;  // of `output`, those that came by commit
   int bells = 0;
   int pauses = 0;
   int discards = 0;
@@ -80,7 +89,11 @@ class FakePlatform : public Platform {
   }
   void TakeStandardInput(size_t count) override { input_position_ += count; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
-  void FlushStandardOutput() override {}
+  void FlushStandardOutput() override { lent_filled_ = 0; }
+  std::span<uint8_t> StandardOutputRoom() override;
+  // Throws RoomOverrun for more bytes than the room holds.
+  void CommitStandardOutput(size_t count) override;
+  struct RoomOverrun {};
 
   SystemVersion Version() const override { return version; }
   std::vector<std::string> Environment() const override { return environment; }
@@ -100,6 +113,8 @@ class FakePlatform : public Platform {
  private:
   TextScreen screen_;
   size_t input_position_ = 0;
+  std::array<uint8_t, kLentOutputSize> lent_output_{};
+  size_t lent_filled_ = 0;
 };
 
 }  // namespace varnhold

@@ -96,17 +96,16 @@ class Platform {
   // Buffered; failed or short writes are ignored.
   virtual void WriteStandardOutput(std::span<const uint8_t> bytes) = 0;
   virtual void FlushStandardOutput() = 0;
-  // The platform's own standard output buffer, for a writer of many short
-  // runs to fill without a call per run; null when there is none. Bytes put
-  // at data[length], with length advanced and kept within capacity, are
-  // written exactly as WriteStandardOutput would write them; bytes that do
-  // not fit go through WriteStandardOutput.
-  struct StandardOutputBuffer {
-    uint8_t* data;
-    size_t length;
-    size_t capacity;
-  };
-  virtual StandardOutputBuffer* DirectStandardOutput() { return nullptr; }
+  // Room at the end of the platform's own standard output buffer, for a
+  // writer of many short runs to fill without a write call per run; empty
+  // when the platform lends none or the buffer is full. Bytes put at the
+  // front of the room and then handed over with CommitStandardOutput(n) go
+  // out exactly as WriteStandardOutput of those n bytes would send them.
+  // Any other call on the platform may move or shrink the room: ask again
+  // after one. REQUIRES (commit): n is at most the size of the room last
+  // given, and nothing else was called on the platform since.
+  virtual std::span<uint8_t> StandardOutputRoom() { return {}; }
+  virtual void CommitStandardOutput(size_t count) { (void)count; }
 
   // --- process services ----------------------------------------------------
   virtual SystemVersion Version() const = 0;

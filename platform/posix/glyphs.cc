@@ -1,6 +1,10 @@
 #include "platform/posix/glyphs.h"
 
+#include <iconv.h>
+
 #include <array>
+#include <cctype>
+#include <string>
 
 namespace varnhold {
 
@@ -34,7 +38,7 @@ constexpr char32_t kHigh[129] = {
     0x25A0, 0x00A0,
 };
 
-constexpr char kLowStandIn[33] = " oo****.#o#mfdd*><|!PS_|^v><L-^v";
+constexpr char kLowStandIn[33] = " oo****o#o#mfdd*><|!PS_|^v><L-^v";
 constexpr char kHighStandIn[130] =
     "^"                  // 127
     "CueaaaaceeeiiiAA"   // 128
@@ -130,6 +134,131 @@ size_t EncodeUtf8(char32_t c, char (&out)[4]) {
   out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (c & 0x3F));
   return 4;
+}
+
+namespace {
+
+// A control byte in a single-byte set: C0, DEL, and C1, which a terminal
+// in an 8-bit mode may act on (0x9B is a CSI there).
+bool IsControlByte(uint8_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::string Lowered(std::string_view name) {
+  std::string lowered(name);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+// One conversion descriptor, closed at the end of its scope.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (Valid()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // The whole of `in` converted, at most `capacity` bytes; none if any of
+  // it does not convert. The state starts afresh for each call.
+  std::optional<size_t> Convert(const char* in, size_t in_length, char* out, size_t capacity) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* in_at = const_cast<char*>(in);
+    char* out_at = out;
+    size_t in_left = in_length;
+    size_t out_left = capacity;
+    if (iconv(cd_, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) ||
+        in_left != 0) {
+      return std::nullopt;
+    }
+    // A stateful set may owe bytes that return it to its initial state.
+    if (iconv(cd_, nullptr, nullptr, &out_at, &out_left) == static_cast<size_t>(-1)) {
+      return std::nullopt;
+    }
+    return capacity - out_left;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// The cell byte whose glyph a typed character is; none below 32, where the
+// bytes are editing keys.
+int16_t TypedCell(char32_t code_point) {
+  std::optional<uint8_t> cell = ByteForCodePoint(code_point);
+  if (!cell || *cell < 32) return -1;
+  return *cell;
+}
+
+}  // namespace
+
+GlyphSet GlyphSet::Utf8() {
+  GlyphSet set;
+  set.utf8_ = true;
+  for (int byte = 0; byte < 256; ++byte) {
+    Encoded& glyph = set.glyphs_[byte];
+    glyph.length =
+        static_cast<uint8_t>(EncodeUtf8(GlyphCodePoint(static_cast<uint8_t>(byte)), glyph.bytes));
+  }
+  set.typed_.fill(-1);
+  return set;
+}
+
+GlyphSet GlyphSet::Ascii() {
+  GlyphSet set;
+  for (int byte = 0; byte < 256; ++byte) {
+    Encoded& glyph = set.glyphs_[byte];
+    glyph.bytes[0] = AsciiStandIn(static_cast<uint8_t>(byte));
+    glyph.length = 1;
+  }
+  // Typed bytes from 128 up mean nothing in ASCII; a terminal that sends
+  // them most likely sends Latin-1.
+  for (int byte = 128; byte < 256; ++byte) set.typed_[byte - 128] = TypedCell(static_cast<char32_t>(byte));
+  return set;
+}
+
+GlyphSet GlyphSet::ForCodeset(std::string_view codeset) {
+  const std::string lowered = Lowered(codeset);
+  if (lowered == "utf-8" || lowered == "utf8") return Utf8();
+  GlyphSet set = Ascii();
+  if (lowered == "ansi_x3.4-1968" || lowered == "ascii" || lowered == "us-ascii") return set;
+
+  const std::string name(codeset);
+  Converter to_set(name.c_str(), "UTF-32BE");
+  Converter from_set("UTF-32BE", name.c_str());
+  if (!to_set.Valid() || !from_set.Valid()) return set;
+
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t code_point = GlyphCodePoint(static_cast<uint8_t>(byte));
+    if (code_point >= 0x20 && code_point < 0x7F) continue;  // ASCII stays
+    const char in[4] = {static_cast<char>(code_point >> 24), static_cast<char>(code_point >> 16),
+                        static_cast<char>(code_point >> 8), static_cast<char>(code_point)};
+    char out[4];
+    std::optional<size_t> length = to_set.Convert(in, sizeof in, out, sizeof out);
+    if (!length || *length == 0) continue;  // the set lacks it: the stand-in
+    bool printable = true;
+    for (size_t i = 0; i < *length; ++i) {
+      const uint8_t c = static_cast<uint8_t>(out[i]);
+      if (c < 0x20 || c == 0x7F || (*length == 1 && IsControlByte(c))) printable = false;
+    }
+    if (!printable) continue;
+    Encoded& glyph = set.glyphs_[byte];
+    std::copy(out, out + *length, glyph.bytes);
+    glyph.length = static_cast<uint8_t>(*length);
+  }
+
+  for (int byte = 128; byte < 256; ++byte) {
+    const char in = static_cast<char>(byte);
+    char out[4];
+    std::optional<size_t> length = from_set.Convert(&in, 1, out, sizeof out);
+    int16_t cell = -1;
+    if (length && *length == 4) {
+      const auto b = [&](int i) { return static_cast<char32_t>(static_cast<uint8_t>(out[i])); };
+      cell = TypedCell(b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3));
+    }
+    set.typed_[byte - 128] = cell;
+  }
+  return set;
 }
 
 }  // namespace varnhold

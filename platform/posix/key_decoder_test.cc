@@ -14,18 +14,22 @@ constexpr PcKey kBell = 0xFFFF;  // a bell event, in these tests
 constexpr PcKey kUnknown = ExtendedKey(scan::kUnrecognised);
 constexpr PcKey kEsc = 0x011B;
 
-std::vector<PcKey> Decode(std::string_view bytes, bool utf8 = true,
-                          bool expire = true) {
-  KeyDecoder decoder(utf8);
-  for (char c : bytes) decoder.Feed(static_cast<uint8_t>(c));
-  if (expire) decoder.Expire();
+GlyphSet Glyphs(bool utf8) { return utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii(); }
+
+std::vector<PcKey> TakeAll(KeyDecoder& decoder) {
   std::vector<PcKey> keys;
   while (decoder.HasEvent()) {
-    bool bell = decoder.NextIsBell();
-    PcKey key = decoder.TakeKey();
-    keys.push_back(bell ? kBell : key);
+    const KeyDecoder::Event event = decoder.TakeEvent();
+    keys.push_back(event.bell ? kBell : event.key);
   }
   return keys;
+}
+
+std::vector<PcKey> Decode(std::string_view bytes, bool utf8 = true) {
+  KeyDecoder decoder(Glyphs(utf8));
+  for (char c : bytes) decoder.Feed(static_cast<uint8_t>(c));
+  decoder.Expire();
+  return TakeAll(decoder);
 }
 
 struct Case {
@@ -68,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"GlyphOnAControlByteBeeps", "\xe2\x99\xa5", {kBell}},
         Case{"C1ControlBeeps", "\xc2\x9b", {kBell}},
         Case{"OverlongBeeps", "\xc0\xafx", {kBell, kBell, 'x'}},
+        Case{"OverlongThreeBytesBeepOnce", "\xe0\x81\x81x", {kBell, 'x'}},
+        Case{"SurrogateBeeps", "\xed\xa0\x80", {kBell}},
         Case{"BrokenSequenceBeepsThenGoesOn",
              "\xe2"
              "a",
@@ -125,23 +131,62 @@ INSTANTIATE_TEST_SUITE_P(
         // Lone and partial ESC.
         Case{"LoneEscAtTimeout", "\x1b", {kEsc}},
         Case{"PartialSequenceAsTyped", "\x1b[1", {kEsc, '[', '1'}},
-        Case{"TwoEscs", "\x1b\x1b", {kEsc, kEsc}},
         Case{"SequenceBrokenByAControl", "\x1b[1\r", {kEsc, '[', '1', 0x1C0D}},
-        Case{"EscThenEnter", "\x1b\r", {kEsc, 0x1C0D}}),
+        // Alt with a control key: ESC and that byte, never Esc.
+        Case{"AltEnter", "\x1b\r", {0x1C00}},
+        Case{"AltBackspace", "\x1b\x7f\x1b\b", {0x0E00, 0x0E00}},
+        Case{"AltTab", "\x1b\t", {0xA500}},
+        Case{"AltEscAtTimeout", "\x1b\x1b", {0x0100}},
+        Case{"AltEscThenCharacter", "\x1b\x1bx", {0x0100, 'x'}},
+        Case{"AltEscThenPartialSequence", "\x1b\x1b[", {0x0100, '['}},
+        Case{"AltCtrlLetterIsIgnorable", "\x1b\x01\x1b\x03", {kUnknown, kUnknown}}),
     [](const ::testing::TestParamInfo<Case>& param) {
       return param.param.name;
     });
 
 TEST(KeyDecoderTest, LoneEscWaitsForTheTimeout) {
-  KeyDecoder decoder(true);
+  KeyDecoder decoder(GlyphSet::Utf8());
   decoder.Feed(0x1B);
   EXPECT_TRUE(decoder.Pending());
   EXPECT_FALSE(decoder.HasEvent());
   decoder.Feed('[');
   decoder.Feed('A');
   EXPECT_FALSE(decoder.Pending());
+  EXPECT_EQ(TakeAll(decoder), std::vector<PcKey>{0x4800});
+}
+
+// A bell event is not a key: in particular not the break key, whose word
+// is 0.
+TEST(KeyDecoderTest, BellEventIsNotTheBreakKey) {
+  KeyDecoder decoder(GlyphSet::Utf8());
+  for (uint8_t byte : {0xE2, 0x82, 0xAC}) decoder.Feed(byte);  // euro sign
   ASSERT_TRUE(decoder.HasEvent());
-  EXPECT_EQ(decoder.TakeKey(), 0x4800);
+  EXPECT_EQ(decoder.TakeEvent(), (KeyDecoder::Event{.bell = true}));
+  EXPECT_FALSE(decoder.HasEvent());
+}
+
+// Keys past the event limit are lost, the earlier ones kept in order, and
+// the decoder takes keys again once they are taken.
+TEST(KeyDecoderTest, KeysPastTheEventLimitAreDropped) {
+  KeyDecoder decoder(GlyphSet::Utf8());
+  const size_t typed = KeyDecoder::kEventCapacity + 10;
+  for (size_t i = 0; i < typed; ++i) decoder.Feed(static_cast<uint8_t>('a' + i % 26));
+  std::vector<PcKey> keys = TakeAll(decoder);
+  ASSERT_EQ(keys.size(), KeyDecoder::kEventCapacity);
+  for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(keys[i], 'a' + i % 26) << i;
+  decoder.Feed('z');
+  EXPECT_EQ(TakeAll(decoder), std::vector<PcKey>{'z'});
+}
+
+TEST(KeyDecoderTest, EscapeDelayFromTheEnvironment) {
+  struct {
+    const char* value;
+    int delay;
+  } cases[] = {{nullptr, 50}, {"", 50},  {"25", 25},   {"0", 0},   {"1000", 1000},
+               {"-5", 50},    {"fast", 50}, {"10ms", 50}, {" 10", 50}, {"99999999999", 50}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyDecoder::EscapeDelayMs(c.value), c.delay) << (c.value ? c.value : "unset");
+  }
 }
 
 TEST(KeyDecoderTest, Latin1OutsideAUtf8Locale) {
@@ -155,13 +200,13 @@ TEST(KeyDecoderTest, OverlongSequenceIsSwallowedToItsEnd) {
 }
 
 TEST(KeyDecoderTest, ResetDropsKeysAndPartials) {
-  KeyDecoder decoder(true);
+  KeyDecoder decoder(GlyphSet::Utf8());
   for (char c : std::string("ab\x1b[")) decoder.Feed(static_cast<uint8_t>(c));
   decoder.Reset();
   EXPECT_FALSE(decoder.HasEvent());
   EXPECT_FALSE(decoder.Pending());
   decoder.Feed('c');
-  EXPECT_EQ(decoder.TakeKey(), 'c');
+  EXPECT_EQ(TakeAll(decoder), std::vector<PcKey>{'c'});
 }
 
 // Random input, with timeouts between some bytes: whatever comes in, the
@@ -172,7 +217,7 @@ TEST(KeyDecoderTest, RandomInputKeepsTheInvariants) {
   const std::string alphabet =
       "\x1b[O;123456789~^$@ABCDHFPZabcd\xc3\xa9\xe2\x82\xac\r\x7f";
   for (bool utf8 : {true, false}) {
-    KeyDecoder decoder(utf8);
+    KeyDecoder decoder(Glyphs(utf8));
     for (int i = 0; i < 200000; ++i) {
       unsigned pick = random() % 300;
       if (pick == 0) {
@@ -186,9 +231,8 @@ TEST(KeyDecoderTest, RandomInputKeepsTheInvariants) {
         decoder.Feed(byte);
       }
       while (decoder.HasEvent()) {
-        bool bell = decoder.NextIsBell();
-        PcKey key = decoder.TakeKey();
-        ASSERT_TRUE(bell || key != kCtrlBreakKey);
+        const KeyDecoder::Event event = decoder.TakeEvent();
+        ASSERT_TRUE(event.bell || event.key != kCtrlBreakKey);
       }
     }
   }

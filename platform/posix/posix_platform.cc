@@ -113,21 +113,15 @@ void OnResizeSignal(int) {
   errno = saved_errno;
 }
 
-// The locale's character set is UTF-8. LC_CTYPE is put back afterwards so
-// the rest of the program keeps the "C" character classes.
-bool LocaleIsUtf8() {
+// The glyphs in the locale's character set. LC_CTYPE is put back
+// afterwards so the rest of the program keeps the "C" character classes.
+GlyphSet LocaleGlyphs() {
   const char* current = setlocale(LC_CTYPE, nullptr);
   std::string previous = current != nullptr ? current : "C";
-  bool utf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    std::string codeset = nl_langinfo(CODESET);
-    std::transform(
-        codeset.begin(), codeset.end(), codeset.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    utf8 = codeset == "utf-8" || codeset == "utf8";
-  }
+  std::string codeset = "ANSI_X3.4-1968";
+  if (setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
   setlocale(LC_CTYPE, previous.c_str());
-  return utf8;
+  return GlyphSet::ForCodeset(codeset);
 }
 
 struct TerminalSize {
@@ -229,7 +223,10 @@ class PosixPlatform : public Platform {
   void TakeStandardInput(size_t count) override { in_position_ += count; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override;
-  StandardOutputBuffer* DirectStandardOutput() override { return &out_buffer_; }
+  std::span<uint8_t> StandardOutputRoom() override {
+    return {out_ + out_length_, sizeof out_ - out_length_};
+  }
+  void CommitStandardOutput(size_t count) override { out_length_ += count; }
 
   SystemVersion Version() const override { return {3, 30}; }
   std::vector<std::string> Environment() const override;
@@ -261,11 +258,13 @@ class PosixPlatform : public Platform {
   int terminal_fd_ = -1;  // where the screen is shown; -1: nowhere
   bool terminal_fd_owned_ = false;
   TextScreen screen_;
-  // Glyphs and typed characters are UTF-8. Asked only when a terminal is
-  // there: reading the locale files is most of a redirected start-up.
-  bool utf8_;
+  // Glyphs and typed characters in the locale's set. Asked only when a
+  // terminal is there: reading the locale files is most of a redirected
+  // start-up.
+  GlyphSet glyphs_;
   std::optional<TerminalRenderer> renderer_;
   KeyDecoder decoder_;
+  int escape_delay_ms_;  // how long a lone ESC waits for more
   bool break_setting_ = true;
   bool released_ = false;
   int wake_read_fd_ = -1;
@@ -275,8 +274,7 @@ class PosixPlatform : public Platform {
   size_t in_position_ = 0;
   size_t in_length_ = 0;
   uint8_t out_[65536];
-  // The filled part of out_; the console appends to it directly.
-  StandardOutputBuffer out_buffer_{out_, 0, sizeof out_};
+  size_t out_length_ = 0;  // the filled part; the rest is lent as room
 };
 
 int TerminalOutputFd(bool output_is_console, bool input_is_console,
@@ -304,8 +302,9 @@ PosixPlatform::PosixPlatform()
                                     terminal_fd_owned_)),
       screen_(ScreenGeometry(SizeOf(terminal_fd_)).rows,
               ScreenGeometry(SizeOf(terminal_fd_)).columns),
-      utf8_((terminal_fd_ >= 0 || input_is_console_) && LocaleIsUtf8()),
-      decoder_(utf8_) {
+      glyphs_(terminal_fd_ >= 0 || input_is_console_ ? LocaleGlyphs() : GlyphSet::Ascii()),
+      decoder_(glyphs_),
+      escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) {
     TerminalSize terminal = SizeOf(terminal_fd_);
@@ -314,7 +313,7 @@ PosixPlatform::PosixPlatform()
     int columns = terminal.columns > 0
                       ? std::min(terminal.columns, screen_.Width())
                       : screen_.Width();
-    renderer_.emplace(rows, columns, utf8_);
+    renderer_.emplace(rows, columns, glyphs_);
   }
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
@@ -445,8 +444,8 @@ PcKey PosixPlatform::ReadKey() {
   }
   for (;;) {
     while (decoder_.HasEvent()) {
-      if (!decoder_.NextIsBell()) return decoder_.TakeKey();
-      decoder_.TakeKey();
+      const KeyDecoder::Event event = decoder_.TakeEvent();
+      if (!event.bell) return event.key;
       Bell();
     }
     if (!decoder_.Pending() && !ReadyToRead(0)) {
@@ -457,7 +456,7 @@ PcKey PosixPlatform::ReadKey() {
     }
     struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
     int n = poll(fds, wake_read_fd_ >= 0 ? 2 : 1,
-                 decoder_.Pending() ? KeyDecoder::kEscapeTimeoutMs : -1);
+                 decoder_.Pending() ? escape_delay_ms_ : -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return kCtrlBreakKey;
@@ -562,18 +561,18 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
 }
 
 void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  if (out_buffer_.length + bytes.size() > sizeof out_) FlushStandardOutput();
+  if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
   if (bytes.size() > sizeof out_) {
     WriteAll(1, bytes.data(), bytes.size());
     return;
   }
-  std::memcpy(out_ + out_buffer_.length, bytes.data(), bytes.size());
-  out_buffer_.length += bytes.size();
+  std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
+  out_length_ += bytes.size();
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  WriteAll(1, out_, out_buffer_.length);
-  out_buffer_.length = 0;
+  WriteAll(1, out_, out_length_);
+  out_length_ = 0;
 }
 
 // Failed or short writes are ignored: output goes on.

@@ -35,10 +35,10 @@ int ShapeNumber(CursorShape shape) {
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(int terminal_rows, int terminal_columns,
-                                   bool utf8)
+                                   const GlyphSet& glyphs)
     : rows_(std::max(terminal_rows, 1)),
       columns_(std::max(terminal_columns, 1)),
-      utf8_(utf8),
+      glyphs_(glyphs),
       shadow_(static_cast<size_t>(rows_ * columns_), kBlank) {
   body_.reserve(64 * 1024);
   out_.reserve(64 * 1024);
@@ -258,13 +258,7 @@ void TerminalRenderer::SetAttribute(uint8_t attribute) {
 }
 
 void TerminalRenderer::PutGlyph(uint8_t character) {
-  if (utf8_) {
-    char bytes[4];
-    size_t length = EncodeUtf8(GlyphCodePoint(character), bytes);
-    body_.append(bytes, length);
-  } else {
-    body_ += AsciiStandIn(character);
-  }
+  body_ += glyphs_.Glyph(character);
   // In the last column the cursor stays put or waits to wrap, depending on
   // the terminal: its place is then unknown.
   if (cursor_column_ == kUnknown || cursor_column_ >= columns_) {
@@ -275,9 +269,7 @@ void TerminalRenderer::PutGlyph(uint8_t character) {
 }
 
 size_t TerminalRenderer::GlyphLength(uint8_t character) const {
-  if (!utf8_) return 1;
-  char bytes[4];
-  return EncodeUtf8(GlyphCodePoint(character), bytes);
+  return glyphs_.Glyph(character).size();
 }
 
 void TerminalRenderer::AppendNumber(int value) {

@@ -16,7 +16,7 @@
 //                                          at its bottom row, region reset
 //   ESC [ 0 ; ... m        colours of a cell attribute
 //   BEL                    the bell
-//   glyphs                 UTF-8 of code page 437, or ASCII stand-ins
+//   glyphs                 code page 437 in the locale's character set
 // No scroll region outlives a render, so the terminal is never left with
 // one; the alternate screen is never used.
 //
@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/glyphs.h"
 #include "platform/text_screen.h"
 
 namespace varnhold {
@@ -43,8 +44,7 @@ class TerminalRenderer {
       "7\x1b[r\x1b"
       "8\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
 
-  // `utf8`: glyphs as UTF-8, else as ASCII stand-ins.
-  TerminalRenderer(int terminal_rows, int terminal_columns, bool utf8);
+  TerminalRenderer(int terminal_rows, int terminal_columns, const GlyphSet& glyphs);
   TerminalRenderer(const TerminalRenderer&) = delete;
   TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
@@ -87,7 +87,7 @@ class TerminalRenderer {
 
   int rows_;
   int columns_;
-  bool utf8_;
+  GlyphSet glyphs_;
   bool active_ = false;
   bool repaint_ = true;  // the shadow does not match the terminal
   bool moved_ = false;   // this render moved the cursor

@@ -16,7 +16,8 @@ class RendererTest : public ::testing::Test {
   explicit RendererTest(int terminal_rows = 25, int terminal_columns = 80,
                         bool utf8 = true)
       : screen_(25, 80),
-        renderer_(terminal_rows, terminal_columns, utf8),
+        renderer_(terminal_rows, terminal_columns,
+                  utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii()),
         rows_(terminal_rows),
         columns_(terminal_columns) {
     vt_ = vterm_new(terminal_rows, terminal_columns);
