@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "numbers/numbers.h"
+#include "numbers/item_conversion.h"
 
 namespace varnhold {
 namespace {
@@ -21,7 +21,7 @@ void ConvertItemSingle(benchmark::State& state, ArithmeticPath path) {
     size_t position = 0;
     const NumericValue value = ConvertNumericItem(
         arithmetic, ItemType::kSingle, reinterpret_cast<const uint8_t*>(text), length, position);
-    benchmark::DoNotOptimize(value.single);
+    benchmark::DoNotOptimize(std::get<float>(value));
   }
   state.SetLabel(text);
 }

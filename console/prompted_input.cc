@@ -1,6 +1,6 @@
 #include "console/prompted_input.h"
 
-#include "numbers/numbers.h"
+#include "numbers/item_conversion.h"
 #include "runtime/error.h"
 #include "runtime/messages.h"
 
@@ -71,9 +71,10 @@ void PromptedInput::ConvertItem(ItemType type, size_t& position) {
     ScanTextItem(position);
     return;
   }
-  numbers_[pending_++] =
+  numbers_[pending_] =
       ConvertNumericItem(arithmetic_, type, line_entry_.LineBuffer(),
                          line_entry_.Length(), position);
+  types_[pending_++] = type;
 }
 
 void PromptedInput::ScanTextItem(size_t& position) {
@@ -92,8 +93,7 @@ void PromptedInput::ScanTextItem(size_t& position) {
     end = position;
     while (end > start && line[end - 1] == ' ') --end;
   }
-  NumericValue& slot = numbers_[pending_];
-  slot.type = ItemType::kText;
+  types_[pending_] = ItemType::kText;
   texts_[pending_] = MakeTemporary(space_, {line + start, end - start});
   ++pending_;
   while (position < length && IsBlank(line[position])) ++position;
@@ -108,7 +108,7 @@ void PromptedInput::RedoFromStart() {
 
 void PromptedInput::DropPending() {
   for (size_t i = 0; i < pending_; ++i) {
-    if (numbers_[i].type == ItemType::kText) texts_[i] = TextTemp();
+    if (types_[i] == ItemType::kText) texts_[i] = TextTemp();
   }
   pending_ = 0;
   next_ = 0;
@@ -116,37 +116,30 @@ void PromptedInput::DropPending() {
 
 // The next pending value if it has the caller's type (the caller issues one
 // item call per list entry with matching types; anything else is ignored).
-const NumericValue* PromptedInput::NextNumeric(ItemType type) {
-  if (next_ >= pending_ || numbers_[next_].type != type) return nullptr;
-  return &numbers_[next_++];
+template <typename Number>
+const Number* PromptedInput::NextNumber(ItemType type) {
+  if (next_ >= pending_ || types_[next_] != type) return nullptr;
+  return std::get_if<Number>(&numbers_[next_++]);
 }
 
 void PromptedInput::InputItemInt16(int16_t& target) {
-  if (const NumericValue* value = NextNumeric(ItemType::kInt16)) {
-    target = value->int16;
-  }
+  if (const int16_t* value = NextNumber<int16_t>(ItemType::kInt16)) target = *value;
 }
 
 void PromptedInput::InputItemInt32(int32_t& target) {
-  if (const NumericValue* value = NextNumeric(ItemType::kInt32)) {
-    target = value->int32;
-  }
+  if (const int32_t* value = NextNumber<int32_t>(ItemType::kInt32)) target = *value;
 }
 
 void PromptedInput::InputItemSingle(float& target) {
-  if (const NumericValue* value = NextNumeric(ItemType::kSingle)) {
-    target = value->single;
-  }
+  if (const float* value = NextNumber<float>(ItemType::kSingle)) target = *value;
 }
 
 void PromptedInput::InputItemDouble(double& target) {
-  if (const NumericValue* value = NextNumeric(ItemType::kDouble)) {
-    target = value->dbl;
-  }
+  if (const double* value = NextNumber<double>(ItemType::kDouble)) target = *value;
 }
 
 void PromptedInput::InputItemText(TextVariable& target, uint16_t length) {
-  if (next_ >= pending_ || numbers_[next_].type != ItemType::kText) return;
+  if (next_ >= pending_ || types_[next_] != ItemType::kText) return;
   TextTemp& text = texts_[next_++];
   if (length == 0) {
     TextAssign(space_, std::move(text), target);

@@ -57,14 +57,17 @@ class PromptedInput {
   void ScanTextItem(size_t& position);
   void RedoFromStart();
   void DropPending();
-  const NumericValue* NextNumeric(ItemType type);
+  template <typename Number>
+  const Number* NextNumber(ItemType type);
 
   Console& console_;
   LineEntry& line_entry_;
   TextSpace& space_;
   const Arithmetic& arithmetic_;
 
-  // PendingValues: numbers and texts in list order; next_ walks them.
+  // PendingValues: numbers and texts in list order, each with the item type
+  // the list gave it; next_ walks them.
+  std::array<ItemType, kMaxPending> types_;
   std::array<NumericValue, kMaxPending> numbers_;
   std::array<TextTemp, kMaxPending> texts_;
   size_t pending_ = 0;

@@ -4,15 +4,17 @@
 //
 // Build with a libFuzzer-capable compiler, for example:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/number_scan_fuzzer.cc numbers/numbers.cc numbers/extended.cc \
-//     numbers/powers_of_ten.cc runtime/error.cc -o number_scan_fuzzer
+//     fuzz/number_scan_fuzzer.cc numbers/item_conversion.cc numbers/number_scan.cc \
+//     numbers/decimal_scaling.cc numbers/extended.cc numbers/powers_of_ten.cc \
+//     runtime/error.cc -o number_scan_fuzzer
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <variant>
 
-#include "numbers/numbers.h"
+#include "numbers/item_conversion.h"
 #include "runtime/error.h"
 
 namespace {
@@ -31,10 +33,13 @@ Result Convert(varnhold::ArithmeticPath path, varnhold::ItemType type, const uin
   try {
     const varnhold::NumericValue value =
         varnhold::ConvertNumericItem(arithmetic, type, line, length, result.position);
-    result.bits = type == varnhold::ItemType::kDouble ? std::bit_cast<uint64_t>(value.dbl)
+    result.bits = type == varnhold::ItemType::kDouble
+                      ? std::bit_cast<uint64_t>(std::get<double>(value))
                   : type == varnhold::ItemType::kSingle
-                      ? std::bit_cast<uint32_t>(value.single)
-                      : static_cast<uint64_t>(value.int32);
+                      ? std::bit_cast<uint32_t>(std::get<float>(value))
+                  : type == varnhold::ItemType::kInt16
+                      ? static_cast<uint64_t>(std::get<int16_t>(value))
+                      : static_cast<uint64_t>(std::get<int32_t>(value));
   } catch (const varnhold::RuntimeError& error) {
     result.raised = true;
     result.code = error.code;

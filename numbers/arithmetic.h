@@ -5,9 +5,10 @@
 #ifndef VARNHOLD_NUMBERS_ARITHMETIC_H_
 #define VARNHOLD_NUMBERS_ARITHMETIC_H_
 
-#include <cfloat>
 #include <cmath>
 #include <compare>
+
+#include "platform/long_double_format.h"
 
 namespace varnhold {
 
@@ -24,11 +25,11 @@ class Arithmetic {
   // Three-way, exact: both widened to the extended format; +0 equals -0.
   // Inline: the ordering of a cycle makes thousands of these.
   std::partial_ordering CompareSingles(float a, float b) const {
-#if LDBL_MANT_DIG == 64
-    if (path_ == ArithmeticPath::kHardware) {
-      return static_cast<long double>(a) <=> static_cast<long double>(b);
+    if constexpr (kHasHardwareExtended) {
+      if (path_ == ArithmeticPath::kHardware) {
+        return static_cast<long double>(a) <=> static_cast<long double>(b);
+      }
     }
-#endif
     return CompareSinglesInSoftware(a, b);
   }
 
@@ -38,13 +39,13 @@ class Arithmetic {
   // instead of a branch (the ordering passes).
   template <typename Body>
   auto WithSingleIsLess(Body&& body) const {
-#if LDBL_MANT_DIG == 64
-    if (path_ == ArithmeticPath::kHardware) {
-      return body([](float a, float b) {
-        return static_cast<long double>(a) < static_cast<long double>(b);
-      });
+    if constexpr (kHasHardwareExtended) {
+      if (path_ == ArithmeticPath::kHardware) {
+        return body([](float a, float b) {
+          return static_cast<long double>(a) < static_cast<long double>(b);
+        });
+      }
     }
-#endif
     return body([this](float a, float b) { return CompareSinglesInSoftware(a, b) < 0; });
   }
 
@@ -53,14 +54,14 @@ class Arithmetic {
   // Inline: the posting makes one per amount, and on the hardware path it is
   // two widening loads, one add and one rounding store.
   float AddSingles(float amount, float balance) const {
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-    if (path_ == ArithmeticPath::kHardware) {
-      const float sum =
-          static_cast<float>(static_cast<long double>(amount) + static_cast<long double>(balance));
-      if (!std::isfinite(sum)) [[unlikely]] RaiseOverflow();
-      return sum;
+    if constexpr (kHasHardwareExtended) {
+      if (path_ == ArithmeticPath::kHardware) {
+        const float sum = static_cast<float>(static_cast<long double>(amount) +
+                                             static_cast<long double>(balance));
+        if (!std::isfinite(sum)) [[unlikely]] RaiseOverflow();
+        return sum;
+      }
     }
-#endif
     return AddSinglesInSoftware(amount, balance);
   }
 

@@ -1,5 +1,6 @@
 #include "numbers/decimal_digits.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -11,7 +12,6 @@ namespace varnhold {
 namespace {
 
 constexpr int kDigitCount = 16;
-constexpr Extended kOne{0x8000000000000000u, kExtendedBias};
 
 // "00" to "99", the two characters of each pair in turn.
 constexpr char kDigitPairs[] =
@@ -34,15 +34,6 @@ void DropTrailingZeros(DecimalDigits& result) {
   }
 }
 
-// Whether a scaled value is 1 or more, and the scaled value in the extended
-// format, on each path's own value type.
-bool AtLeastOne(Extended value) { return software_extended::Compare(value, kOne) >= 0; }
-Extended Stored(Extended value) { return value; }
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-bool AtLeastOne(long double value) { return value >= 1.0L; }
-Extended Stored(long double value) { return hardware_extended::FromLongDouble(value); }
-#endif
-
 // The magnitude scaled by 10^-power into [0.1, 1) (or just below 0.1 for a
 // power of ten, see below) as a 64-bit binary fraction, power put right on
 // the way. Written once for both paths; on the hardware one the magnitude
@@ -54,12 +45,12 @@ uint64_t ScaledFraction(typename Ops::Value magnitude, int32_t& power) {
   bool raised = false;
   for (int attempt = 0; attempt < 8; ++attempt) {
     const typename Ops::Value scaled = ScaleByPowerOfTen<Ops>(magnitude, -power);
-    if (AtLeastOne(scaled)) {
+    if (Ops::AtLeast(scaled, Ops::FromUint64(1))) {
       ++power;
       raised = true;
       continue;
     }
-    fraction = ExtendedToFraction64(Stored(scaled));
+    fraction = ExtendedToFraction64(Ops::Store(scaled));
     // Below 0.1 the first digit would be 0: one power lower, unless that
     // power was just found too high. That happens for a power of ten, whose
     // scaled value can round to just below 0.1 (100 x 10^-3) while one power
@@ -82,20 +73,13 @@ DecimalDigits FiniteDigits(ArithmeticPath path, Extended value, double source) {
   // log10 2), put right by the tests in ScaledFraction.
   const int32_t binary_exponent = int32_t{magnitude.BiasedExponent()} - kExtendedBias;
   int32_t power = ((binary_exponent * 78913) >> 18) + 1;
-  uint64_t fraction = 0;
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-  if (path == ArithmeticPath::kHardware) {
-    using Ops = hardware_extended::Ops;
-    // Loaded from the Double itself, exactly and straight into the unit.
-    fraction = ScaledFraction<Ops>(static_cast<long double>(std::fabs(source)), power);
-  } else {
-    fraction = ScaledFraction<software_extended::Ops>(magnitude, power);
-  }
-#else
-  (void)path;
-  (void)source;
-  fraction = ScaledFraction<software_extended::Ops>(magnitude, power);
-#endif
+  // On the hardware path the magnitude is loaded from the Double itself,
+  // exactly and straight into the unit.
+  uint64_t fraction =
+      OnHardware(path)
+          ? ScaledFraction<hardware_extended::Ops>(
+                hardware_extended::Ops::FromDouble(std::fabs(source)), power)
+          : ScaledFraction<software_extended::Ops>(magnitude, power);
   // Up to two leading zeros are not digits: 0.0d... x 10^p is
   // 0.d... x 10^(p-1).
   for (int leading_zeros = 0; leading_zeros < 2; ++leading_zeros) {
@@ -173,16 +157,11 @@ DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value) {
 DecimalDigits IntegerDecimalDigits(int32_t value) {
   DecimalDigits result;
   result.sign = value < 0 ? '-' : ' ';
-  uint32_t magnitude =
+  const uint32_t magnitude =
       value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  char reversed[10];
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  for (int i = 0; i < count; ++i) result.digits[i] = reversed[count - 1 - i];
-  result.count = static_cast<uint8_t>(count);
+  const char* const end =
+      std::to_chars(result.digits, result.digits + sizeof result.digits, magnitude).ptr;
+  result.count = static_cast<uint8_t>(end - result.digits);
   return result;
 }
 

@@ -77,56 +77,8 @@ Extended PropagateNaN(const Unpacked& ua, Extended a, const Unpacked& ub, Extend
   return ua.kind == Kind::kNaN ? QuietNaN(ua, a) : QuietNaN(ub, b);
 }
 
-// One rounding to nearest, ties to even, of magnitude = bits x 2^(exponent -
-// 127), bit 127 of bits set, to a format with `precision` significand bits
-// whose normal numbers have exponents emin..emax. Below emin the precision
-// shrinks (a subnormal result), which still takes one rounding only.
-struct Rounded {
-  bool overflow;
-  bool normal;           // the result has the full precision (leading bit set)
-  int32_t exponent;      // of the leading bit, when normal
-  uint64_t significand;  // precision bits when normal; fewer when subnormal
-};
-
-Rounded Round(Uint128 bits, int32_t exponent, int precision, int32_t emin, int32_t emax) {
-  int64_t shift = 128 - precision;
-  const bool tiny = exponent < emin;
-  if (tiny) shift += int64_t{emin} - exponent;
-  Uint128 kept;
-  bool round_bit;
-  bool sticky;
-  if (shift > 128) {
-    kept = 0;
-    round_bit = false;
-    sticky = true;
-  } else if (shift == 128) {
-    kept = 0;
-    round_bit = (bits >> 127) != 0;
-    sticky = (bits << 1) != 0;
-  } else {
-    kept = bits >> shift;
-    round_bit = ((bits >> (shift - 1)) & 1) != 0;
-    const Uint128 below = (Uint128{1} << (shift - 1)) - 1;
-    sticky = (bits & below) != 0;
-  }
-  if (round_bit && (sticky || (kept & 1) != 0)) ++kept;
-  const Uint128 full = Uint128{1} << precision;
-  if (!tiny) {
-    if (kept == full) {
-      kept >>= 1;
-      ++exponent;
-    }
-    if (exponent > emax) return {true, true, exponent, 0};
-    return {false, true, exponent, static_cast<uint64_t>(kept)};
-  }
-  // Subnormal: magnitude = kept x 2^(emin - precision + 1). Rounding up may
-  // reach the smallest normal.
-  const bool normal = kept >= (full >> 1);
-  return {false, normal, emin, static_cast<uint64_t>(kept)};
-}
-
 Extended PackExtended(bool negative, Uint128 bits, int32_t exponent) {
-  const Rounded r = Round(bits, exponent, 64, kExtendedMinExponent, kExtendedMaxExponent);
+  const Rounded r = RoundToNearestEven(bits, exponent, 64, kExtendedMinExponent, kExtendedMaxExponent);
   if (r.overflow) return Infinity(negative);
   if (!r.normal) return Signed({r.significand, 0}, negative);
   return Signed({r.significand, static_cast<uint16_t>(r.exponent + kExtendedBias)}, negative);
@@ -151,7 +103,7 @@ uint64_t PackInterchange(const Unpacked& u) {
     case Kind::kFinite:
       break;
   }
-  const Rounded r = Round(Uint128{u.significand} << 64, u.exponent, kPrecision, 1 - kBias, kBias);
+  const Rounded r = RoundToNearestEven(Uint128{u.significand} << 64, u.exponent, kPrecision, 1 - kBias, kBias);
   if (r.overflow) return sign | kInfinity;
   const uint64_t fraction_mask = (uint64_t{1} << kFractionBits) - 1;
   if (!r.normal) return sign | r.significand;
@@ -301,9 +253,7 @@ float ToSingle(Extended value) {
   return std::bit_cast<float>(static_cast<uint32_t>(PackInterchange<24, 8>(Unpack(value))));
 }
 
-bool Ops::AtLeastLargestDouble(Value v) {
-  return Compare(v, kExtendedLargestDouble) >= 0;
-}
+float DoubleToSingle(double value) { return ToSingle(FromDouble(value)); }
 
 }  // namespace software_extended
 

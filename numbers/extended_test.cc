@@ -100,7 +100,9 @@ TEST(ExtendedTest, LoadsAgreeAndAreExact) {
     if (!std::isnan(f)) {
       ASSERT_EQ(sw::FromSingle(f), hw::FromSingle(f)) << f;
     }
-    ASSERT_EQ(sw::FromInt64(n), hw::FromInt64(n)) << n;
+    if (kHasHardwareExtended) {
+      ASSERT_EQ(sw::FromInt64(n), hw::FromLongDouble(static_cast<long double>(n))) << n;
+    }
     ASSERT_EQ(sw::FromUint64(bits), hw::FromUint64(bits)) << bits;
   }
   EXPECT_EQ(sw::FromInt64(INT64_MIN), (Extended{0x8000000000000000u, 0xC03E}));

@@ -1,4 +1,5 @@
-#include "numbers/numbers.h"
+#include "numbers/item_conversion.h"
+#include "numbers/number_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <variant>
 
 #include "numbers/extended.h"
 #include "numbers/powers_of_ten.h"
@@ -40,6 +42,24 @@ Outcome Convert(ArithmeticPath path, ItemType type, const std::string& text) {
     outcome.code = error.code;
   }
   return outcome;
+}
+
+// The bits of a converted value, whatever its type, and the value as text.
+uint64_t Bits(const NumericValue& value) {
+  return std::visit(
+      [](auto number) -> uint64_t {
+        if constexpr (std::is_same_v<decltype(number), float>) {
+          return std::bit_cast<uint32_t>(number);
+        } else if constexpr (std::is_same_v<decltype(number), double>) {
+          return std::bit_cast<uint64_t>(number);
+        } else {
+          return static_cast<uint64_t>(number);
+        }
+      },
+      value);
+}
+std::string Text(const NumericValue& value) {
+  return std::visit([](auto number) { return std::to_string(number); }, value);
 }
 
 ScanReport Scan(ArithmeticPath path, const std::string& text, Radix radix = Radix::kDecimal) {
@@ -119,7 +139,7 @@ TEST_P(NumbersTest, SingleRepliesStoreTheirBits) {
     SCOPED_TRACE(std::string("reply '") + c.reply + "'");
     const Outcome outcome = ConvertSingle(c.reply);
     ASSERT_FALSE(outcome.raised) << "error " << outcome.code;
-    EXPECT_EQ(std::bit_cast<uint32_t>(outcome.value.single), c.bits);
+    EXPECT_EQ(std::bit_cast<uint32_t>(std::get<float>(outcome.value)), c.bits);
     EXPECT_EQ(outcome.position, c.stop);
   }
 }
@@ -154,7 +174,7 @@ TEST_P(NumbersTest, SingleRepliesThatRaise) {
 TEST_P(NumbersTest, LargestSingleBoundary) {
   // 2^128 - 2^104 is the largest Single; 2^128 - 2^103, halfway to 2^128,
   // rounds up (to even) and overflows.
-  EXPECT_EQ(std::bit_cast<uint32_t>(ConvertSingle("3.402823567797336e38").value.single),
+  EXPECT_EQ(std::bit_cast<uint32_t>(std::get<float>(ConvertSingle("3.402823567797336e38").value)),
             0x7F7FFFFFu);
   EXPECT_EQ(ConvertSingle("340282356779733661637539395458142568448").code, error::kOverflow);
   EXPECT_EQ(ConvertSingle("-340282356779733661637539395458142568448").code, error::kOverflow);
@@ -189,7 +209,7 @@ TEST_P(NumbersTest, RepliesLeftForTheCaller) {
     const Outcome outcome = ConvertSingle(c.reply);
     ASSERT_FALSE(outcome.raised);
     EXPECT_EQ(outcome.position, c.stop);
-    EXPECT_EQ(std::bit_cast<uint32_t>(outcome.value.single), c.bits);
+    EXPECT_EQ(std::bit_cast<uint32_t>(std::get<float>(outcome.value)), c.bits);
   }
 }
 
@@ -235,9 +255,9 @@ TEST_P(NumbersTest, IntegerItems) {
     if (c.raises) {
       EXPECT_EQ(outcome.code, c.value);
     } else if (c.type == ItemType::kInt16) {
-      EXPECT_EQ(outcome.value.int16, c.value);
+      EXPECT_EQ(std::get<int16_t>(outcome.value), c.value);
     } else {
-      EXPECT_EQ(outcome.value.int32, c.value);
+      EXPECT_EQ(std::get<int32_t>(outcome.value), c.value);
     }
   }
 }
@@ -260,14 +280,14 @@ TEST_P(NumbersTest, DoubleItems) {
     SCOPED_TRACE(std::string("reply '") + c.reply + "'");
     const Outcome outcome = Convert(GetParam(), ItemType::kDouble, c.reply);
     ASSERT_FALSE(outcome.raised);
-    EXPECT_EQ(outcome.value.dbl, c.value);
+    EXPECT_EQ(std::get<double>(outcome.value), c.value);
   }
   EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1e309").code, error::kOverflow);
   EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.8e308").code, error::kOverflow);
   EXPECT_FALSE(Convert(GetParam(), ItemType::kDouble, "1.79e308").raised);
   // Just below the largest Double the scan rounds to it; from the largest
   // Double up, though still rounding to it, the magnitude overflows.
-  EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.7976931348623157e308").value.dbl, DBL_MAX);
+  EXPECT_EQ(std::get<double>(Convert(GetParam(), ItemType::kDouble, "1.7976931348623157e308").value), DBL_MAX);
   EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.79769313486231571e308").code,
             error::kOverflow);
   EXPECT_TRUE(Scan(GetParam(), "-1.79769313486231571e308").OverflowFlag);
@@ -385,7 +405,7 @@ TEST(NumbersAgreementTest, HardwareAndSoftwareScansAgreeBitForBit) {
 // The decimal scan written the plain way, character by character through a
 // cursor that passes over blanks, with a separate integer, and the scaling
 // through MultiplyByPowerOfTen on extended values: the model the scan in
-// numbers.cc must match in every field of its report.
+// number_scan.cc must match in every field of its report.
 ScanReport ModelDecimalScan(ArithmeticPath path, const std::string& full_text) {
   const std::string text = full_text.substr(0, kMaxNumberLength);
   size_t at = 0;
@@ -516,11 +536,11 @@ Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& 
       outcome.code = error::kOverflow;
       return outcome;
     }
-    outcome.value.single = single;
+    outcome.value = single;
   } else if (type == ItemType::kDouble) {
-    outcome.value.dbl = model.Value;
+    outcome.value = model.Value;
   } else if (model.IsInteger) {
-    outcome.value.int32 = model.IntegerValue;
+    outcome.value = model.IntegerValue;
   } else {
     const double rounded = std::nearbyint(model.Value);  // ties to even
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
@@ -528,7 +548,7 @@ Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& 
       outcome.code = error::kOverflow;
       return outcome;
     }
-    outcome.value.int32 = static_cast<int32_t>(rounded);
+    outcome.value = static_cast<int32_t>(rounded);
   }
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
   outcome.position = at;
@@ -571,21 +591,13 @@ TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
             expected.raised == actual.raised &&
             (expected.raised ? expected.code == actual.code
                              : expected.position == actual.position &&
-                                   (type == ItemType::kSingle
-                                        ? std::bit_cast<uint32_t>(expected.value.single) ==
-                                              std::bit_cast<uint32_t>(actual.value.single)
-                                    : type == ItemType::kDouble
-                                        ? std::bit_cast<uint64_t>(expected.value.dbl) ==
-                                              std::bit_cast<uint64_t>(actual.value.dbl)
-                                        : expected.value.int32 == actual.value.int32));
+                                   expected.value.index() == actual.value.index() &&
+                                   Bits(expected.value) == Bits(actual.value));
         if (!same_item) {
           ++differences;
-          auto describe = [type](const Outcome& o) {
+          auto describe = [](const Outcome& o) {
             if (o.raised) return "error " + std::to_string(o.code);
-            const std::string value = type == ItemType::kSingle   ? std::to_string(o.value.single)
-                                      : type == ItemType::kDouble ? std::to_string(o.value.dbl)
-                                                                  : std::to_string(o.value.int32);
-            return value + " at " + std::to_string(o.position);
+            return Text(o.value) + " at " + std::to_string(o.position);
           };
           ADD_FAILURE() << "item '" << text << "' of type " << static_cast<int>(type)
                         << ": expected " << describe(expected) << ", got " << describe(actual);

@@ -3,6 +3,7 @@
 #define VARNHOLD_NUMBERS_NUMERIC_VALUE_H_
 
 #include <cstdint>
+#include <variant>
 
 namespace varnhold {
 
@@ -16,17 +17,8 @@ enum class ItemType : uint8_t {
   kInt32 = 20,
 };
 
-// One converted numeric item.
-struct NumericValue {
-  ItemType type = ItemType::kSingle;
-  union {
-    int16_t int16;
-    int32_t int32;
-    float single;
-    double dbl;
-  };
-  NumericValue() : dbl(0) {}
-};
+// One converted numeric item: an Int16, Int32, Single or Double.
+using NumericValue = std::variant<int16_t, int32_t, float, double>;
 
 }  // namespace varnhold
 

@@ -4,8 +4,10 @@ namespace varnhold {
 
 namespace powers_of_ten_internal {
 
+namespace {
+
 // Written by scripts/powers_of_ten.py.
-constinit const PowerOfTenEntry kTable[kEntryCount] = {
+constexpr PowerOfTenEntry kTable[] = {
     {1, 0xA000000000000000u, 0x4002},  // 10^1
     {2, 0xC800000000000000u, 0x4005},  // 10^2
     {3, 0xFA00000000000000u, 0x4008},  // 10^3
@@ -45,49 +47,55 @@ constinit const PowerOfTenEntry kTable[kEntryCount] = {
     {-320, 0xFD00B897478238D1u, 0x3BD7},  // 10^-320
 };
 
-namespace {
+// Index of 10^(d x 8^k) for digit d (1-7) and place k (0-2), positive and
+// negative; -1 where the table has no entry.
+constexpr int8_t kPositiveIndex[3][8] = {
+    {-1, 0, 1, 2, 3, 4, 5, 6}, {-1, 7, 8, 9, 10, 11, 12, 13}, {-1, 14, 15, 16, 17, -1, -1, -1}};
+constexpr int8_t kNegativeIndex[3][8] = {{-1, 18, 19, 20, 21, 22, 23, 24},
+                                         {-1, 25, 26, 27, 28, 29, 30, 31},
+                                         {-1, 32, 33, 34, 35, 36, -1, -1}};
 
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-struct HardwareTable {
-  long double values[kEntryCount];
-  HardwareTable() {
-    for (int i = 0; i < kEntryCount; ++i) values[i] = hardware_extended::ToLongDouble(kTable[i].Value());
+template <class Ops>
+PowerOfTenFactors<typename Ops::Value> MakeFactors() {
+  constexpr Extended kNaN{0xC000000000000000u, 0xFFFF};
+  PowerOfTenFactors<typename Ops::Value> factors;
+  for (int sign = 0; sign < 2; ++sign) {
+    for (int place = 0; place < 3; ++place) {
+      for (int digit = 0; digit < 8; ++digit) {
+        const int index = sign != 0 ? kNegativeIndex[place][digit] : kPositiveIndex[place][digit];
+        factors.factor[sign][place][digit] = digit == 0   ? Ops::FromUint64(1)
+                                             : index >= 0 ? Ops::Load(kTable[index].Value())
+                                                          : Ops::Load(kNaN);
+      }
+    }
   }
-};
-const HardwareTable hardware_table;
-#else
-struct HardwareTable {
-  long double values[1] = {0};
-};
-const HardwareTable hardware_table;
-#endif
+  return factors;
+}
 
 }  // namespace
 
-const long double* const kHardwareTable = hardware_table.values;
+const PowerOfTenFactors<software_extended::Ops::Value> kSoftwareFactors =
+    MakeFactors<software_extended::Ops>();
+const PowerOfTenFactors<hardware_extended::Ops::Value> kHardwareFactors =
+    MakeFactors<hardware_extended::Ops>();
 
 }  // namespace powers_of_ten_internal
 
-using powers_of_ten_internal::kTable;
 
-std::span<const PowerOfTenEntry> PowerOfTenTable() { return kTable; }
+std::span<const PowerOfTenEntry> PowerOfTenTable() { return powers_of_ten_internal::kTable; }
 
 Extended PowerOfTen(int power) {
-  for (const PowerOfTenEntry& entry : kTable) {
+  for (const PowerOfTenEntry& entry : PowerOfTenTable()) {
     if (entry.power == power) return entry.Value();
   }
   return {};
 }
 
 Extended MultiplyByPowerOfTen(ArithmeticPath path, Extended value, int power) {
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-  if (path == ArithmeticPath::kHardware) {
+  if (OnHardware(path)) {
     using Ops = hardware_extended::Ops;
-    return hardware_extended::FromLongDouble(ScaleByPowerOfTen<Ops>(Ops::Load(value), power));
+    return Ops::Store(ScaleByPowerOfTen<Ops>(Ops::Load(value), power));
   }
-#else
-  (void)path;
-#endif
   return ScaleByPowerOfTen<software_extended::Ops>(value, power);
 }
 

@@ -32,51 +32,58 @@ std::span<const PowerOfTenEntry> PowerOfTenTable();
 // The table entry for 10^power. REQUIRES: the table has it.
 Extended PowerOfTen(int power);
 
+// The factors of the scaling in one path's own value type, by sign, place
+// and octal digit: factor[negative][place][digit] is 10^(+-digit x 8^place)
+// as the table has it, digit 0 being 1. A product with 1 is the value
+// itself, without rounding, so multiplying by it is the same as skipping the
+// place. Where the table has no entry (10^320 and beyond, and 10^-384 and
+// beyond) the factor is a NaN.
+template <class Value>
+struct PowerOfTenFactors {
+  Value factor[2][3][8];
+};
+
 namespace powers_of_ten_internal {
-inline constexpr int kEntryCount = 37;
-extern const PowerOfTenEntry kTable[kEntryCount];
-// The table as `long double`, for the hardware path (empty without it).
-extern const long double* const kHardwareTable;
-// Index of 10^(d x 8^k) for digit d (1-7) and place k (0-2), positive and
-// negative; -1 where the table has no entry.
-inline constexpr int8_t kPositiveIndex[3][8] = {
-    {-1, 0, 1, 2, 3, 4, 5, 6}, {-1, 7, 8, 9, 10, 11, 12, 13}, {-1, 14, 15, 16, 17, -1, -1, -1}};
-inline constexpr int8_t kNegativeIndex[3][8] = {{-1, 18, 19, 20, 21, 22, 23, 24},
-                                                {-1, 25, 26, 27, 28, 29, 30, 31},
-                                                {-1, 32, 33, 34, 35, 36, -1, -1}};
+extern const PowerOfTenFactors<software_extended::Ops::Value> kSoftwareFactors;
+extern const PowerOfTenFactors<hardware_extended::Ops::Value> kHardwareFactors;
 
 template <class Ops>
-typename Ops::Value Entry(int index) {
-  if constexpr (std::is_same_v<typename Ops::Value, Extended>) {
-    return kTable[index].Value();
+const PowerOfTenFactors<typename Ops::Value>& Factors() {
+  if constexpr (std::is_same_v<Ops, software_extended::Ops>) {
+    return kSoftwareFactors;
   } else {
-    return kHardwareTable[index];
+    return kHardwareFactors;
   }
 }
 }  // namespace powers_of_ten_internal
 
-// MultiplyByPowerOfTen written once for both paths (see below).
+// value x 10^power, written once for both paths and for every user: the
+// number scan, the decimal digits and MultiplyByPowerOfTen (see below). On
+// the hardware path the value stays in the unit's registers throughout.
 template <class Ops>
-inline typename Ops::Value ScaleByPowerOfTen(typename Ops::Value value, int power) {
-  using namespace powers_of_ten_internal;
+[[gnu::always_inline]] inline typename Ops::Value ScaleByPowerOfTen(typename Ops::Value value,
+                                                                    int power) {
   const bool negative = power < 0;
-  unsigned magnitude = negative ? 0u - static_cast<unsigned>(power) : static_cast<unsigned>(power);
-  // The common powers, below 8 either way, are the one multiplication of the
-  // first place; taken straight, the value need not live across the loop.
+  const unsigned magnitude =
+      negative ? 0u - static_cast<unsigned>(power) : static_cast<unsigned>(power);
+  const auto& factor = powers_of_ten_internal::Factors<Ops>().factor[negative];
+  // The common powers of the digits, below 8 either way, are the one
+  // multiplication of the first place.
   if (magnitude < 8) {
     if (magnitude == 0) return value;
-    return Ops::Multiply(value, Entry<Ops>(negative ? kNegativeIndex[0][magnitude]
-                                                    : kPositiveIndex[0][magnitude]));
+    return Ops::Multiply(value, factor[0][magnitude]);
   }
-  for (int place = 0; place < 3 && magnitude != 0; ++place, magnitude >>= 3) {
-    const unsigned digit = magnitude & 7;
-    if (digit == 0) continue;
-    const int index = negative ? kNegativeIndex[place][digit] : kPositiveIndex[place][digit];
-    if (index >= 0) {
-      value = Ops::Multiply(value, Entry<Ops>(index));
-    } else if (!negative && place == 2 && digit == 5) {
-      value = Ops::Multiply(value, Entry<Ops>(kPositiveIndex[2][4]));
-      value = Ops::Multiply(value, Entry<Ops>(kPositiveIndex[2][1]));
+  // The first two places always multiply, by 1 for a zero digit: cheaper
+  // than a branch on digits that vary from one number to the next.
+  value = Ops::Multiply(value, factor[0][magnitude & 7]);
+  value = Ops::Multiply(value, factor[1][(magnitude >> 3) & 7]);
+  const unsigned high = magnitude >> 6;  // beyond 10^63 only
+  if (high != 0) [[unlikely]] {
+    if (!negative && high == 5) {
+      value = Ops::Multiply(value, factor[2][4]);
+      value = Ops::Multiply(value, factor[2][1]);
+    } else {
+      value = Ops::Multiply(value, factor[2][high]);
     }
   }
   return value;

@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "platform/long_double_format.h"
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/renderer.h"
 
@@ -232,10 +232,7 @@ class PosixPlatform : public Platform {
   std::vector<std::string> Environment() const override;
   bool BreakSetting() const override { return break_setting_; }
   void SetBreakSetting(bool on) override;
-  // The 80-bit format: a 64-bit significand and a 15-bit exponent.
-  bool HasExtendedHardware() const override {
-    return LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
-  }
+  bool HasExtendedHardware() const override { return kHasHardwareExtended; }
   size_t TextSpaceRoom() const override { return 64 * 1024; }
   FrameCheck CheckFrame() const override { return {}; }
   [[noreturn]] void EndProcess(int exit_code) override;
