@@ -7,6 +7,7 @@
 // in-memory machine. snprintf("%'15.2f") on the same values is the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <random>
@@ -129,6 +130,31 @@ void BM_Order100Ascending(benchmark::State& state) {
   state.counters["comparisons"] = comparisons;
 }
 BENCHMARK(BM_Order100Ascending);
+
+// A cycle as the million-amount session types it: 99 two-decimal amounts in
+// either direction, in random order; per comparison, on either path.
+void BM_Order99Typed(benchmark::State& state) {
+  const Arithmetic arithmetic(state.range(0) == 0 ? ArithmeticPath::kHardware
+                                                  : ArithmeticPath::kSoftware);
+  TextSpace space(1024);
+  LedgerVariables v(space);
+  float typed[100];
+  uint32_t seed = 7;
+  for (float& amount : typed) {
+    seed = seed * 1664525u + 1013904223u;
+    amount = static_cast<float>(static_cast<int>(seed >> 8) % 199999 - 99999) / 100;
+  }
+  int64_t comparisons = 0;
+  for (auto _ : state) {
+    v.EntryCount = 99;
+    std::copy(typed, typed + 99, v.AmountTable + 1);
+    comparisons += OrderAmounts(arithmetic, v).comparisons;
+    benchmark::DoNotOptimize(v.AmountTable);
+  }
+  state.counters["per_comparison"] = benchmark::Counter(
+      static_cast<double>(comparisons), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Order99Typed)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace varnhold

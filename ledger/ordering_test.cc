@@ -118,6 +118,68 @@ TEST_F(OrderingTest, OnlySlotsOneToEntryCountAreTouched) {
   EXPECT_EQ(v_.AmountTable[0], 0);
 }
 
+// The ordering as its rules read: exchange by exchange, counting the
+// comparisons and the passes.
+struct ModelResult {
+  std::vector<uint32_t> bits;
+  int comparisons = 0;
+  int passes = 0;
+};
+ModelResult ModelOrdering(std::vector<float> slots) {
+  ModelResult result;
+  int sort_bound = static_cast<int>(slots.size());
+  int last_swap;
+  do {
+    ++result.passes;
+    last_swap = 0;
+    for (int slot = 1; slot <= sort_bound - 1; ++slot) {
+      ++result.comparisons;
+      if (slots[slot - 1] < slots[slot]) {
+        std::swap(slots[slot - 1], slots[slot]);
+        last_swap = slot;
+      }
+    }
+    if (last_swap != 0) sort_bound = last_swap;
+  } while (last_swap != 0);
+  for (float f : slots) result.bits.push_back(std::bit_cast<uint32_t>(f));
+  return result;
+}
+
+// Tables of every length up to 100, drawn from few values so that equal
+// amounts (and +0 beside -0) meet often, on both arithmetic paths: the same
+// bytes in the same slots, in the same passes, as the model.
+TEST_F(OrderingTest, MatchesTheExchangesOneByOneOnBothPaths) {
+  const float pool[] = {0.0f,   -0.0f,  1.0f,     -1.0f,   0.01f,
+                        -0.01f, 67.09f, -786.09f, 1e-45f,  -1e-45f,
+                        3e38f,  -3e38f, 16777216.0f, 16777217.0f, 2.5f};
+  uint32_t state = 12345;
+  auto random = [&state](uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
+    const Arithmetic arithmetic(path);
+    for (int round = 0; round < 3000; ++round) {
+      const int count = round < 101 ? round : static_cast<int>(random(101));
+      // Sometimes only a few distinct values, sometimes the whole pool, and
+      // sometimes a table that is nearly in order already.
+      const uint32_t spread = 1 + random(std::size(pool));
+      std::vector<float> amounts;
+      for (int i = 0; i < count; ++i) amounts.push_back(pool[random(spread)]);
+      if (round % 7 == 0) {
+        std::sort(amounts.begin(), amounts.end(), std::greater<float>());
+        if (count > 1) std::swap(amounts[random(count)], amounts[random(count)]);
+      }
+      Enter(amounts);
+      const OrderingStats stats = OrderAmounts(arithmetic, v_);
+      const ModelResult model = ModelOrdering(amounts);
+      ASSERT_EQ(SlotBits(), model.bits) << "round " << round << ", count " << count;
+      ASSERT_EQ(stats.comparisons, model.comparisons) << "round " << round;
+      ASSERT_EQ(stats.passes, model.passes) << "round " << round;
+    }
+  }
+}
+
 // --- posting -------------------------------------------------------------------
 
 TEST_F(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {

@@ -46,6 +46,9 @@ TEST_P(DecimalDigitsTest, SinglesGiveTheDigitsOfTheStoredValue) {
       {0.0f, " 0e0"},
       {-0.0f, " 0e0"},
       {0x1p-149f, " 1401298464324817e-60"},
+      // 5.9604644775390625e-8: the seventeenth digit is an exact half.
+      {0x1p-24f, " 5960464477539062e-23"},
+      {-0x1p-24f, "-5960464477539062e-23"},
       {FLT_MAX, " 3402823466385289e23"},
   };
   for (const auto& c : cases) {
@@ -55,6 +58,7 @@ TEST_P(DecimalDigitsTest, SinglesGiveTheDigitsOfTheStoredValue) {
 
 TEST_P(DecimalDigitsTest, DoublesAndTheirExtremes) {
   EXPECT_EQ(Show(DoubleDecimalDigits(arithmetic_, 0.1)), " 1e-1");
+  EXPECT_EQ(Show(DoubleDecimalDigits(arithmetic_, 0x1p-24)), " 5960464477539062e-23");  // the half stays
   EXPECT_EQ(Show(DoubleDecimalDigits(arithmetic_, 1e23)), " 9999999999999999e7");  // 99999999999999991611392
   EXPECT_EQ(Show(DoubleDecimalDigits(arithmetic_, 0.9999999999999999)), " 9999999999999999e-16");
   EXPECT_EQ(Show(DoubleDecimalDigits(arithmetic_, 0.99999999999999999)), " 1e0");

@@ -127,6 +127,8 @@ TEST_P(NumbersTest, SingleRepliesStoreTheirBits) {
       {"&", 0, 1},
       {"&H-1", 0xBF800000, 4},
       {"12%", 0x41400000, 3},
+      {"32767%", 0x46FFFE00, 6},  // the Int16 suffix's bounds
+      {"-32768%", 0xC7000000, 7},
       {"70000&", 0x4788B800, 6},
       {"2.5!", 0x40200000, 4},
       {"2.5#", 0x40200000, 4},
@@ -157,6 +159,7 @@ TEST_P(NumbersTest, SingleRepliesThatRaise) {
       {"12.5%", error::kTypeMismatch},
       {"1E3&", error::kTypeMismatch},
       {"70000%", error::kTypeMismatch},
+      {"32768%", error::kTypeMismatch},
       {"-32769%", error::kTypeMismatch},
       {"2147483648&", error::kTypeMismatch},
       {"&HFFFFFFFF&", error::kTypeMismatch},  // 4294967295 is no 32-bit integer

@@ -93,7 +93,12 @@ class Platform {
   // a call per byte.
   virtual std::span<const uint8_t> StandardInputAtHand() { return {}; }
   virtual void TakeStandardInput(size_t count) { (void)count; }
-  // Buffered; failed or short writes are ignored.
+  // Buffered. A short write goes on with the rest and a descriptor that
+  // cannot take bytes yet is waited for: no byte is dropped. A write that
+  // fails for good ends the process from inside the platform, the terminal
+  // given back first: by SIGPIPE when the reader of a pipe went away, else
+  // with a line on standard error and exit status 1. Neither call comes
+  // back then.
   virtual void WriteStandardOutput(std::span<const uint8_t> bytes) = 0;
   virtual void FlushStandardOutput() = 0;
   // Room at the end of the platform's own standard output buffer, for a

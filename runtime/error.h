@@ -138,21 +138,8 @@ RuntimeErrorCode DeviceFailureError(DeviceFailure failure, bool unit_is_disk);
 
 // A read of standard input that gave no byte: the end of input is error 62
 // "Input past end of file"; a failed read maps onto the device-failure table
-// by its DeviceFailure and failed_unit_is_disk.
-//
-// How a POSIX read() failure of standard input is to be described (the unit
-// is a disk when fstat() shows a regular file, a block device or a
-// directory; terminals, other character devices, pipes and sockets are
-// character devices):
-//   EINTR                       retried, not a failure
-//   EAGAIN, EWOULDBLOCK         waited for with poll() and retried
-//   EACCES, EPERM               kSharingViolation          -> 70
-//   EBADF, ENXIO, ENODEV        kUnitNotPresent            -> 68
-//   ETIMEDOUT, ENOMEDIUM        kNotReady                  -> 71 / 24
-//   EMEDIUMTYPE                 kUnknownMedium             -> 72 / 57
-//   EIO, EISDIR and all others  kOther                     -> 57
-// A read that returns 0 is the end of input, not a failure. Failed or short
-// writes of standard output are ignored and never raise.
+// by its DeviceFailure and failed_unit_is_disk, as the platform described it
+// (the POSIX platform's errno table: platform/posix/read_failure.h).
 [[noreturn]] void RaiseStandardInputFailure(const StandardInputRead& read);
 
 // What BreakEnd throws: the break key was read by line entry, which has

@@ -11,7 +11,6 @@
 namespace varnhold {
 namespace {
 
-using testing::RunOptions;
 using testing::RunRedirected;
 using testing::RunResult;
 
@@ -183,31 +182,6 @@ TEST(LedgerRedirectedTest, ArbitraryBytesNeverCrash) {
     EXPECT_EQ(run.signal, 0) << round;
     EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << round;
   }
-}
-
-TEST(LedgerRedirectedTest, ClosedOrFullOutputIsIgnored) {
-  RunOptions closed;
-  closed.close_output = true;
-  RunResult run = RunRedirected("1\n2\n\nN\n", closed);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, 0);
-
-  RunOptions full;
-  full.full_output = true;
-  run = RunRedirected("1\n2\n\nN\n", full);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, 0);
-}
-
-TEST(LedgerRedirectedTest, BrokenPipeIsIgnored) {
-  // The reader goes away after the first bytes: writes fail with EPIPE.
-  std::string input;
-  for (int i = 0; i < 20000; ++i) input += "no\n";
-  RunOptions hang_up;
-  hang_up.read_limit = 1000;
-  RunResult run = RunRedirected("1\n\n" + input + "N\n", hang_up);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, 1);  // the replies run out at a prompt
 }
 
 }  // namespace

@@ -69,6 +69,32 @@ TEST(LifecycleRedirectedTest, EndOfInputAtEachPromptIsError62WithItsPlace) {
   }
 }
 
+// Standard input that cannot be read at all: the failure is reported at
+// the first prompt by the device-failure table, and the run fails.
+TEST(LifecycleRedirectedTest, AnUnreadableStandardInputIsADeviceFailure) {
+  struct Case {
+    const char* name;
+    std::string path;  // empty: standard input closed
+    std::string report;
+  };
+  const Case cases[] = {
+      {"a directory (EISDIR)", "/", "Device I/O error"},
+      {"closed (EBADF)", "", "Device unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.input_path = c.path;
+    options.close_input = c.path.empty();
+    RunResult run = RunRedirected("", options);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.output.ends_with(
+        "Type starting balance, then press <ENTER>: \r\n" + c.report +
+        " in module ZEMRO    at address 0DE4:0112\r\n"))
+        << run.output;
+  }
+}
+
 TEST(LifecycleRedirectedTest, ABreakByteEndsTheOutputWithBreakAndNoLineBreak) {
   struct Case {
     std::string input;

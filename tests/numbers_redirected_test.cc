@@ -42,6 +42,8 @@ TEST(NumbersRedirectedTest, StartingBalanceRepliesThatAreRefused) {
       {"12.5%", "Type mismatch"},
       {"1E3&", "Type mismatch"},
       {"70000%", "Type mismatch"},
+      {"32768%", "Type mismatch"},
+      {"-32769%", "Type mismatch"},
       {"1.2.3", nullptr},
       {"12abc", nullptr},
       {"0x10", nullptr},
@@ -69,6 +71,7 @@ TEST(NumbersRedirectedTest, StartingBalanceRepliesThatAreAccepted) {
       "1e-46",  "1 000",   "- 5",  ".5",         "-.5",      "5.",           "1.5D2",
       "1E+2",   "1e",      "",     "-",          ".",        "e",            "E5",
       "&HFF",   "&hff",    "&HFFFF", "&HFFFF&",  "&O17",     "&17",          "12%",
+      "32767%", "-32768%",
       "70000&", "2.5!",    "2.5#", "  -786.09  ", "0.00",    "-0",
   };
   for (const char* reply : replies) {

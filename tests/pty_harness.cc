@@ -179,6 +179,7 @@ PtySession::PtySession(const PtyOptions& options)
     close(master_);
     close(pid_pipe[0]);
     if (login_tty(slave) != 0) _exit(126);
+    if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
     int go[2];
     if (pipe(go) != 0) _exit(126);
     pid_t program = fork();
@@ -193,6 +194,13 @@ PtySession::PtySession(const PtyOptions& options)
         dup2(input_fd, 0);
         close(input_fd);
       }
+      if (options.read_only_input) {
+        int fd = open(ttyname(1), O_RDONLY);
+        if (fd < 0) _exit(126);
+        dup2(fd, 0);
+        close(fd);
+      }
+      if (options.close_output) close(1);
       char* argv[] = {const_cast<char*>(path), nullptr};
       execve(path, argv, envp.data());
       _exit(127);
@@ -363,6 +371,12 @@ std::string PtySession::TerminalSettings() const {
 
 void PtySession::Signal(int signal_number) { kill(program_, signal_number); }
 
+void PtySession::HangUp() {
+  close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
 void PtySession::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
@@ -427,6 +441,8 @@ bool PtySession::WaitExit(std::chrono::milliseconds timeout) {
     if (poll(&fd, 1, 20) <= 0) break;
     if (!Pump(std::chrono::milliseconds(0))) break;
   }
+  // Standard error is the terminal too.
+  ExpectNoSanitizerReport(output_);
   return true;
 }
 

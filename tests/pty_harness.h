@@ -37,6 +37,14 @@ struct PtyOptions {
   // terminal (standard output stays the terminal).
   bool redirect_input = false;
   std::string input;
+  // Standard output is a closed descriptor (the keyboard and standard
+  // error stay the terminal).
+  bool close_output = false;
+  // Standard input is the terminal opened for reading only.
+  bool read_only_input = false;
+  // The program starts with SIGHUP ignored (as under nohup), so that a
+  // hang-up reaches it only through failing reads and writes.
+  bool ignore_hangup = false;
 };
 
 // Terminal modes a program may change and must give back.
@@ -98,6 +106,8 @@ class PtySession {
   const std::string& SettingsAtStart() const { return settings_at_start_; }
 
   void Signal(int signal_number);
+  // The terminal goes away: the emulator's side is closed.
+  void HangUp();
   // The terminal changes size (the program gets SIGWINCH).
   void Resize(int rows, int columns);
   // The program is stopped (job control).

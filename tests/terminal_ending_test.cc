@@ -76,7 +76,11 @@ TEST(TerminalEndingTest, BreakStandsRightAfterTypedTextWithKeyWaitBelow) {
 class TerminalSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignalTest, EndsBySignalWithTerminalGivenBack) {
-  PtySession session;
+  testing::PtyOptions options;
+  // A sanitized build of the binary would take the fault itself, before
+  // the program's own handler sees it.
+  options.environment.push_back("ASAN_OPTIONS=handle_segv=0");
+  PtySession session(options);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
   session.Type("12");
   ASSERT_TRUE(session.WaitForText(12, "12", 44));
@@ -142,6 +146,47 @@ TEST(TerminalEndingTest, ResizeRepaintsAndKeepsTheGeometry) {
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_EQ(session.TerminalSettings(), session.SettingsAtStart());
   EXPECT_EQ(session.Modes(), PtySession::FreshModes(30, 100));
+}
+
+// The terminal hangs up while the program waits for a reply, and SIGHUP
+// does not reach the program (it was started ignoring it): the reads and
+// writes that fail because the terminal is gone end it as a hang-up would,
+// instead of leaving it running with no one to type.
+TEST(TerminalEndingTest, AHangUpThatIsNotSignalledStillEndsTheRunAsAHangUp) {
+  testing::PtyOptions options;
+  options.ignore_hangup = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
+  session.Type("12");
+  ASSERT_TRUE(session.WaitForText(12, "12", 44));
+  session.HangUp();
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.EndSignal(), SIGHUP);
+}
+
+// Standard output closed while the keyboard is the terminal: the first
+// write fails, the terminal is given back, and the one line on standard
+// error (the terminal here) says why. A descriptor the program opens for
+// the terminal (when standard input can only read it) does not take the
+// closed handle's place, so the dialogue does not go to the terminal
+// instead.
+TEST(TerminalEndingTest, AClosedStandardOutputEndsWithItsReasonAndStatus1) {
+  for (bool read_only_input : {false, true}) {
+    SCOPED_TRACE(read_only_input ? "input read-only" : "input read-write");
+    testing::PtyOptions options;
+    options.close_output = true;
+    options.read_only_input = read_only_input;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(session.ExitCode(), 1);
+    EXPECT_EQ(session.Output().find("Type starting balance"),
+              std::string::npos);
+    EXPECT_NE(session.Output().find(
+                  "varnhold: standard output: Bad file descriptor\r\n"),
+              std::string::npos)
+        << session.Output();
+    ExpectTerminalAsFound(session);
+  }
 }
 
 }  // namespace

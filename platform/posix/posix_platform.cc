@@ -20,6 +20,7 @@
 
 #include "platform/long_double_format.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/read_failure.h"
 #include "platform/posix/renderer.h"
 
 extern char** environ;
@@ -155,47 +156,9 @@ bool ReadyToRead(int fd) {
   return n > 0;
 }
 
-// A failed read of standard input, in the terms of the device-failure
-// table. Pipes, sockets and terminals are character devices; regular files,
-// directories and block devices are disks.
-//   EDEADLK, ENOLCK (a lock)           -> sharing violation
-//   EBADF, ENXIO, ENODEV (no such unit) -> unit not present
-//   ETIMEDOUT                          -> not ready
-//   EISDIR (a directory as input)      -> unknown medium
-//   EIO and anything else              -> other (e.g. EIO on a terminal
-//                                         that hung up: character device)
-StandardInputRead FailedRead(int error_number, int fd) {
-  StandardInputRead read;
-  read.status = StandardInputRead::Status::kFailed;
-  switch (error_number) {
-    case EDEADLK:
-    case ENOLCK:
-      read.failure = DeviceFailure::kSharingViolation;
-      break;
-    case EBADF:
-    case ENXIO:
-    case ENODEV:
-      read.failure = DeviceFailure::kUnitNotPresent;
-      break;
-    case ETIMEDOUT:
-      read.failure = DeviceFailure::kNotReady;
-      break;
-    case EISDIR:
-      read.failure = DeviceFailure::kUnknownMedium;
-      break;
-    default:
-      read.failure = DeviceFailure::kOther;
-      break;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) == 0) {
-    read.failed_unit_is_disk =
-        S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode);
-  } else {
-    read.failed_unit_is_disk = false;
-  }
-  return read;
-}
+// The status of a run whose output could not be written: a failed run, as
+// after a failure report.
+constexpr int kOutputFailedExitCode = 1;
 
 class PosixPlatform : public Platform {
  public:
@@ -248,7 +211,12 @@ class PosixPlatform : public Platform {
   void Render(bool bell = false);
   void WriteTerminal(std::string_view bytes);
   void EnterRawMode();
-  static void WriteAll(int fd, const uint8_t* data, size_t length);
+  // Writes every byte, waiting while the descriptor cannot take more.
+  // Returns 0, or the errno of a write that failed for good.
+  static int WriteAll(int fd, const uint8_t* data, size_t length);
+  // The ends of a failed write; the terminal is given back first.
+  [[noreturn]] void EndForFailedOutput(int error_number);
+  [[noreturn]] void EndForLostTerminal();
 
   bool input_is_console_;
   bool output_is_console_;
@@ -264,6 +232,7 @@ class PosixPlatform : public Platform {
   int escape_delay_ms_;  // how long a lone ESC waits for more
   bool break_setting_ = true;
   bool released_ = false;
+  bool output_failed_ = false;  // standard output takes nothing more
   int wake_read_fd_ = -1;
   struct termios raw_ {};
 
@@ -274,6 +243,16 @@ class PosixPlatform : public Platform {
   size_t out_length_ = 0;  // the filled part; the rest is lent as room
 };
 
+// A descriptor the platform opens for itself never takes the number of a
+// standard handle that was closed when the program started: what is meant
+// for that handle would go to it.
+int AboveStandardHandles(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
 int TerminalOutputFd(bool output_is_console, bool input_is_console,
                      bool& owned) {
   owned = false;
@@ -283,7 +262,7 @@ int TerminalOutputFd(bool output_is_console, bool input_is_console,
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) return 0;
   const char* name = ttyname(0);
   if (name != nullptr) {
-    int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int fd = AboveStandardHandles(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (fd >= 0) {
       owned = true;
       return fd;
@@ -326,6 +305,7 @@ void PosixPlatform::GiveBack() {
   if (terminal_fd_owned_) {
     close(terminal_fd_);
     terminal_fd_owned_ = false;
+    terminal_fd_ = -1;
   }
 }
 
@@ -337,7 +317,8 @@ void PosixPlatform::EndProcess(int exit_code) {
 void PosixPlatform::InstallSignalHandlers() {
   int pipe_fds[2];
   if (pipe(pipe_fds) == 0) {
-    for (int fd : pipe_fds) {
+    for (int& fd : pipe_fds) {
+      fd = AboveStandardHandles(fd);
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
@@ -406,8 +387,10 @@ void PosixPlatform::Render(bool bell) {
 
 void PosixPlatform::WriteTerminal(std::string_view bytes) {
   if (terminal_fd_ < 0) return;
-  WriteAll(terminal_fd_, reinterpret_cast<const uint8_t*>(bytes.data()),
-           bytes.size());
+  if (WriteAll(terminal_fd_, reinterpret_cast<const uint8_t*>(bytes.data()),
+               bytes.size()) != 0) {
+    EndForLostTerminal();
+  }
 }
 
 void PosixPlatform::Bell() {
@@ -560,7 +543,10 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
 void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
   if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
   if (bytes.size() > sizeof out_) {
-    WriteAll(1, bytes.data(), bytes.size());
+    if (output_failed_) return;
+    if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
+      EndForFailedOutput(error_number);
+    }
     return;
   }
   std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
@@ -568,19 +554,66 @@ void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
 }
 
 void PosixPlatform::FlushStandardOutput() {
-  WriteAll(1, out_, out_length_);
+  const size_t length = out_length_;
   out_length_ = 0;
+  if (output_failed_) return;
+  if (int error_number = WriteAll(1, out_, length)) {
+    EndForFailedOutput(error_number);
+  }
 }
 
-// Failed or short writes are ignored: output goes on.
-void PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
+int PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n == 0) return EIO;  // nothing taken and no reason given
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A descriptor set non-blocking by whoever shares it: wait until it
+      // takes bytes again rather than drop them.
+      struct pollfd poll_fd {
+        fd, POLLOUT, 0
+      };
+      while (poll(&poll_fd, 1, -1) < 0 && errno == EINTR) {
+      }
+      continue;
+    }
+    return errno;
   }
+  return 0;
+}
+
+// Standard output cannot take the program's output. A reader that went away
+// (EPIPE) ends the program the way it ends any filter in a pipeline, by
+// SIGPIPE; any other failure is said once on standard error and is a failed
+// run. SIGPIPE itself is ignored while the program runs, so that the
+// terminal can be given back before the end.
+void PosixPlatform::EndForFailedOutput(int error_number) {
+  output_failed_ = true;
+  GiveBack();
+  if (error_number == EPIPE) RaiseDefault(SIGPIPE);
+  std::string line = "varnhold: standard output: ";
+  line += std::strerror(error_number);
+  line += '\n';
+  WriteAll(2, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+  EndProcess(kOutputFailedExitCode);
+}
+
+// The terminal the screen is shown on is gone (a hang-up, so writes fail
+// with EIO): nothing can be shown or typed any more, so the program ends as
+// a hang-up ends it.
+void PosixPlatform::EndForLostTerminal() {
+  released_ = true;  // nothing more is rendered
+  terminal_fd_ = -1;
+  // Redirected standard output still gets what the run wrote.
+  FlushStandardOutput();
+  RestoreForSignal();
+  RaiseDefault(SIGHUP);
+  std::exit(kOutputFailedExitCode);
 }
 
 // --- process services --------------------------------------------------------
