@@ -11,7 +11,8 @@
 //     amounts, added largest first as Singles (an overflow there ends the
 //     run with the "Overflow" report);
 //   - the run ends after a reply of N, at "*Break*" (byte 3), or with the
-//     end-of-input report, and nothing follows.
+//     end-of-input report, and nothing follows; the exit status is 0 for
+//     the first two and 1 after a report.
 // Amounts are known when their reply is a plain decimal number, which the C
 // library converts to the nearest Single; a cycle with any other accepted
 // amount is checked for its order and count only.
@@ -172,6 +173,10 @@ void ExpectMoney(Transcript& t, double shown, float value, const char* what) {
 
 class Dialogue {
  public:
+  // The exit status each ending gives: 0 after N and after the break, 1
+  // after a reported error.
+  int expected_exit_code = -1;
+
   Dialogue(std::string_view input, std::string transcript)
       : replies_(SplitReplies(input)), t_(std::move(transcript)) {}
 
@@ -258,6 +263,7 @@ class Dialogue {
           t_.Expect("\r\nOverflow in module ZEMRO    at address ", "the overflow report");
           t_.Line();
           t_.ExpectEnd("the overflow report");
+          expected_exit_code = 1;
           return;
         }
         balance = sum;
@@ -269,6 +275,7 @@ class Dialogue {
         t_.Take("\r\n");
         t_.Line();
         t_.ExpectEnd("the overflow report");
+        expected_exit_code = 1;
         return;
       }
       if (!all_posted) t_.Fail("fewer posted lines than amounts");
@@ -292,6 +299,7 @@ class Dialogue {
           // The run ended here: only after an N, plain or quoted.
           if (!plain_n && trimmed.find_first_of("Nn") == std::string::npos) t_.Fail("ended after a reply that is not N");
           ended = true;
+          expected_exit_code = 0;
         } else if (plain_n) {
           t_.Fail("went on after N");
         }
@@ -314,11 +322,13 @@ class Dialogue {
       case Reply::End::kBreak:
         t_.Expect("*Break*", "the break report");
         t_.ExpectEnd("the break report");
+        expected_exit_code = 0;
         return nullptr;
       case Reply::End::kInputEnd:
         t_.Expect("\r\nInput past end of file", "the end-of-input report");
         t_.Line();
         t_.ExpectEnd("the end-of-input report");
+        expected_exit_code = 1;
         return nullptr;
       case Reply::End::kLine:
         break;
@@ -388,7 +398,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!typed && !fake.output_is_console) {
-    Dialogue(input, fake.output).Check();
+    Dialogue dialogue(input, fake.output);
+    dialogue.Check();
+    if (fake.exit_code != dialogue.expected_exit_code) {
+      std::fprintf(stderr, "ledger fuzzer: exit status %d, expected %d\n", fake.exit_code.value_or(-1),
+                   dialogue.expected_exit_code);
+      std::abort();
+    }
   }
   return 0;
 }
