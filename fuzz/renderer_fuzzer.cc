@@ -11,9 +11,12 @@
 //     (and the BEL asked for), so no cell can become a control sequence.
 // After a release the terminal's cursor is visible with its default shape.
 //
-// Input: byte 0 chooses the screen (bits 0-1), the terminal's extra rows
-// and columns (bits 2-4) and UTF-8 or ASCII (bit 7); then operations, each
-// a code byte and its arguments.
+// Input: byte 0 chooses the screen (bits 0-1: 3 for one of the program's
+// geometries, chosen by bits 5-6; otherwise a small one, 2 to 9 rows and 2
+// to 17 columns from byte 1, where every edge case of the diff, the scroll
+// and the last column is as near and each check far cheaper), the
+// terminal's extra rows and columns (bits 2-4) and UTF-8 or ASCII (bit 7);
+// then operations, each a code byte and its arguments.
 #include <vterm.h>
 
 #include <cstdint>
@@ -295,11 +298,12 @@ class Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace varnhold;
-  if (size < 1) return 0;
-  const Geometry screen = kScreens[data[0] & 3];
+  if (size < 2) return 0;
+  const Geometry screen = (data[0] & 3) == 3 ? kScreens[(data[0] >> 5) & 3]
+                                             : Geometry{2 + (data[1] & 7), 2 + (data[1] >> 4)};
   const int extra_rows = (data[0] >> 2) & 1;
   const int extra_columns = ((data[0] >> 3) & 3) * 3;
-  Input in(data + 1, size - 1);
+  Input in(data + 2, size - 2);
   Session session(screen, screen.rows + extra_rows, screen.width + extra_columns, (data[0] & 0x80) == 0);
   session.Run(in);
   return 0;
