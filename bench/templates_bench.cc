@@ -103,7 +103,7 @@ void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
   FakePlatform platform;
   platform.output_is_console = false;
   RunState run;
-  run.OutputRedirected = true;
+  run.output_redirected = true;
   Console console(platform, run);
   TextSpace space(64 * 1024);
   TemplatePrinter templates(console, space, Hardware());
@@ -122,10 +122,10 @@ void BM_Order100Ascending(benchmark::State& state) {
   LedgerVariables v(space);
   int comparisons = 0;
   for (auto _ : state) {
-    v.EntryCount = 100;
-    for (int i = 1; i <= 100; ++i) v.AmountTable[i] = static_cast<float>(i);
+    v.entry_count = 100;
+    for (int i = 1; i <= 100; ++i) v.amount_table[i] = static_cast<float>(i);
     comparisons = OrderAmounts(Hardware(), v).comparisons;
-    benchmark::DoNotOptimize(v.AmountTable);
+    benchmark::DoNotOptimize(v.amount_table);
   }
   state.counters["comparisons"] = comparisons;
 }
@@ -146,10 +146,10 @@ void BM_Order99Typed(benchmark::State& state) {
   }
   int64_t comparisons = 0;
   for (auto _ : state) {
-    v.EntryCount = 99;
-    std::copy(typed, typed + 99, v.AmountTable + 1);
+    v.entry_count = 99;
+    std::copy(typed, typed + 99, v.amount_table + 1);
     comparisons += OrderAmounts(arithmetic, v).comparisons;
-    benchmark::DoNotOptimize(v.AmountTable);
+    benchmark::DoNotOptimize(v.amount_table);
   }
   state.counters["per_comparison"] = benchmark::Counter(
       static_cast<double>(comparisons), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -147,7 +147,7 @@ void Console::ClearScreen(int16_t mode) {
 // --- character services ----------------------------------------------------
 
 void Console::PutChar(uint8_t c) {
-  if (run_.OutputRedirected) {
+  if (run_.output_redirected) {
     OutputPutChar(c);
   } else {
     ScreenPutChar(c);
@@ -155,7 +155,7 @@ void Console::PutChar(uint8_t c) {
 }
 
 void Console::PutBytes(std::span<const uint8_t> bytes) {
-  if (!run_.OutputRedirected) {
+  if (!run_.output_redirected) {
     for (uint8_t c : bytes) ScreenPutChar(c);
     return;
   }
@@ -182,7 +182,7 @@ void Console::PrintMessage(uint16_t number) {
 
 void Console::EndInputLine() {
   NewLine();
-  if (run_.OutputRedirected && !run_.InputRedirected) ScreenNewLine();
+  if (run_.output_redirected && !run_.input_redirected) ScreenNewLine();
 }
 
 void Console::OutputPutChar(uint8_t c) {
@@ -303,7 +303,7 @@ void Console::WriteOutput(std::span<const uint8_t> bytes) {
 // --- direct console output -------------------------------------------------
 
 void Console::WriteDirect(uint8_t c) {
-  if (run_.OutputRedirected) {
+  if (run_.output_redirected) {
     WriteOutput({&c, 1});
     return;
   }
@@ -324,7 +324,7 @@ void Console::WriteDirect(uint8_t c) {
 }
 
 void Console::WriteDirect(std::span<const uint8_t> bytes) {
-  if (run_.OutputRedirected) {
+  if (run_.output_redirected) {
     WriteOutput(bytes);
     return;
   }

@@ -79,7 +79,7 @@ class Console {
   // The column output statements count with: the counted column when the
   // OutputRoute is standard output, else the print position column.
   int OutputColumn() const {
-    return run_.OutputRedirected ? counted_column_ : column_;
+    return run_.output_redirected ? counted_column_ : column_;
   }
   bool ScreenUsed() const { return screen_used_; }
   TextScreen& Screen() { return screen_; }
@@ -95,7 +95,7 @@ class Console {
   void PrintNumberText(const char* text, size_t length, ItemEnd end);
 
   Platform& platform_;
-  // OutputRedirected chooses the OutputRoute: standard output when set.
+  // output_redirected chooses the OutputRoute: standard output when set.
   const RunState& run_;
   TextScreen& screen_;
   int width_;

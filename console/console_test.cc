@@ -14,7 +14,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   explicit ConsoleTest(bool redirected = false)
-      : run_{.InputRedirected = false, .OutputRedirected = redirected} {
+      : run_{.input_redirected = false, .output_redirected = redirected} {
     fake_.output_is_console = !redirected;
   }
 
@@ -316,13 +316,13 @@ TEST_F(RedirectedConsoleTest, ClearScreenWritesNothingAndKeepsTheColumn) {
 }
 
 TEST_F(RedirectedConsoleTest, EndInputLineAlsoMovesTheScreenWhenTypedThere) {
-  run_.InputRedirected = false;
+  run_.input_redirected = false;
   MoveTo(3, 10);
   console_.EndInputLine();
   EXPECT_EQ(fake_.output, "\r\n");
   ExpectPosition(4, 1);
 
-  run_.InputRedirected = true;
+  run_.input_redirected = true;
   console_.EndInputLine();
   ExpectPosition(4, 1);  // nothing typed on the screen: it stays
 }
@@ -344,7 +344,7 @@ TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
     FakePlatform fake;
     fake.output_is_console = false;
     fake.lent_output_size = size;
-    RunState run{.InputRedirected = true, .OutputRedirected = true};
+    RunState run{.input_redirected = true, .output_redirected = true};
     Console console(fake, run);
     console.PutBytes(TextConstant("abcd").Bytes());
     console.PutChar('e');

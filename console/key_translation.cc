@@ -46,14 +46,14 @@ EditKey TranslateExtended(uint8_t s) {
     case scan::kCtrlEnd: return Edit(edit::kEraseToEnd);
     case scan::kCtrlRight: return Edit(edit::kWordRight);
     case scan::kHome: return Edit(edit::kHome);
-    case scan::kCtrlHome: return Edit(12);
+    case scan::kCtrlHome: return Edit(edit::kCtrlHome);
     case scan::kEnd: return Edit(edit::kEnd);
     case scan::kIns: return Edit(edit::kInsert);
-    case scan::kCtrlPgDn: return Edit(26);
+    case scan::kCtrlPgDn: return Edit(edit::kCtrlPgDn);
     case scan::kRight: return Edit(edit::kRight);
     case scan::kLeft: return Edit(edit::kLeft);
-    case scan::kUp: return Edit(30);
-    case scan::kDown: return Edit(31);
+    case scan::kUp: return Edit(edit::kUp);
+    case scan::kDown: return Edit(edit::kDown);
     case scan::kDel: return Edit(edit::kDelete);
     case scan::kF11: return FunctionKey(11);
     case scan::kF12: return FunctionKey(12);

@@ -24,25 +24,32 @@
 
 namespace varnhold {
 
-// The editing codes of the line editor's key table. Codes outside the table
-// (7, 12, 26, 30, 31) are still editing codes: the editor beeps on them.
+// The editing codes of the line editor's key table. A control byte that is
+// an editing code is the code of its own value (Ctrl-B is 2).
 namespace edit {
 constexpr uint8_t kWordLeft = 2;
 constexpr uint8_t kBreak = 3;
 constexpr uint8_t kEraseToEnd = 5;
 constexpr uint8_t kWordRight = 6;
+constexpr uint8_t kBell = 7;  // Ctrl-G
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kHome = 11;
+constexpr uint8_t kCtrlHome = 12;  // and Ctrl-L
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEnd = 14;
 constexpr uint8_t kInsert = 18;
 constexpr uint8_t kLabelLine = 20;
 constexpr uint8_t kEraseLine = 21;
+constexpr uint8_t kCtrlPgDn = 26;
 constexpr uint8_t kRight = 28;
 constexpr uint8_t kLeft = 29;
+constexpr uint8_t kUp = 30;    // and Ctrl-^
+constexpr uint8_t kDown = 31;  // and Ctrl-_
 constexpr uint8_t kDelete = 127;
+// kBell, kCtrlHome, kCtrlPgDn, kUp and kDown have no entry in the key table:
+// the editor beeps on them and changes nothing.
 }  // namespace edit
 
 struct EditKey {

@@ -42,12 +42,12 @@ LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
     : console_(console),
       platform_(platform),
       run_(run),
-      echo_(!(run.InputRedirected && run.OutputRedirected)) {}
+      echo_(!(run.input_redirected && run.output_redirected)) {}
 
 void LineEntry::ReadLine() {
   StartLine();
   while (!done_) {
-    if (run_.InputRedirected) {
+    if (run_.input_redirected) {
       const std::span<const uint8_t> at_hand = platform_.StandardInputAtHand();
       if (!at_hand.empty()) {
         FeedBytesAtHand(at_hand);
@@ -125,7 +125,7 @@ void LineEntry::FeedInputByte(uint8_t byte) {
 
 void LineEntry::FinishLine() {
   HideCursor();
-  if (run_.OutputRedirected) platform_.WriteStandardOutput(Line());
+  if (run_.output_redirected) platform_.WriteStandardOutput(Line());
 }
 
 // --- keys ------------------------------------------------------------------

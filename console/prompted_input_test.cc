@@ -19,14 +19,14 @@ const TextConstant kPrompt = "Amount: ";
 class PromptedInputTest : public ::testing::Test {
  protected:
   explicit PromptedInputTest(bool on_screen = false)
-      : run_{.InputRedirected = !on_screen, .OutputRedirected = !on_screen} {
+      : run_{.input_redirected = !on_screen, .output_redirected = !on_screen} {
     fake_.input_is_console = on_screen;
     fake_.output_is_console = on_screen;
   }
 
   // Feeds `replies` as standard input (or as typed keys on the screen).
   void Reply(const std::string& replies) {
-    if (run_.InputRedirected) {
+    if (run_.input_redirected) {
       fake_.input += replies;
     } else {
       fake_.TypeText(replies);

@@ -64,7 +64,7 @@ void LedgerMain(LedgerServices& s) {
   RunState& run = s.run;
   LedgerVariables v(s.texts);
 
-  run.StatementOffset = statement::kClearScreen;
+  run.statement_offset = statement::kClearScreen;
   s.console.ClearScreen(-1);
 
   const TextConstant* banner[] = {
@@ -74,61 +74,61 @@ void LedgerMain(LedgerServices& s) {
       &kInstructionLine6, &kEmptyText};
   uint16_t offset = statement::kBanner;
   for (const TextConstant* line : banner) {
-    run.StatementOffset = offset;
+    run.statement_offset = offset;
     offset = static_cast<uint16_t>(offset + 11);
     s.console.PrintTextItem(*line, ItemEnd::kEndLine);
   }
 
-  run.StatementOffset = statement::kStartingBalance;
+  run.statement_offset = statement::kStartingBalance;
   s.input.InputBegin(kStartingBalancePrompt, kSingleAmountList);
-  s.input.InputItemSingle(v.Balance);
+  s.input.InputItemSingle(v.balance);
   s.input.InputEnd();
 
   for (;;) {
-    run.StatementOffset = statement::kBalanceLine;
+    run.statement_offset = statement::kBalanceLine;
     s.templates.BeginTemplate(kBalanceTemplate);
-    s.templates.PrintTemplatedItem(v.Balance, ItemEnd::kEndLine);
+    s.templates.PrintTemplatedItem(v.balance, ItemEnd::kEndLine);
 
-    for (v.EntryCount = 1;; ++v.EntryCount) {
-      run.StatementOffset = statement::kEntryNumber;
-      s.console.PrintIntItem(v.EntryCount, ItemEnd::kKeepPosition);
-      run.StatementOffset = statement::kEntryRequest;
+    for (v.entry_count = 1;; ++v.entry_count) {
+      run.statement_offset = statement::kEntryNumber;
+      s.console.PrintIntItem(v.entry_count, ItemEnd::kKeepPosition);
+      run.statement_offset = statement::kEntryRequest;
       s.console.PrintTextItem(kEntryRequest, ItemEnd::kKeepPosition);
-      run.StatementOffset = statement::kAmountInput;
+      run.statement_offset = statement::kAmountInput;
       s.input.InputBegin(kEmptyText, kSingleAmountList);
-      s.input.InputItemSingle(v.AmountTable[v.EntryCount]);
+      s.input.InputItemSingle(v.amount_table[v.entry_count]);
       s.input.InputEnd();
 
-      run.StatementOffset = statement::kZeroTest;
-      if (s.arithmetic.CompareSingles(v.AmountTable[v.EntryCount], kZero) == 0) {
-        --v.EntryCount;  // the zero is not an entry
+      run.statement_offset = statement::kZeroTest;
+      if (s.arithmetic.CompareSingles(v.amount_table[v.entry_count], kZero) == 0) {
+        --v.entry_count;  // the zero is not an entry
         break;
       }
-      if (v.EntryCount == 100) break;
+      if (v.entry_count == 100) break;
     }
 
-    run.StatementOffset = statement::kOrdering;
+    run.statement_offset = statement::kOrdering;
     OrderAmounts(s.arithmetic, v);
     PostAmounts(s.arithmetic, s.templates, run, v);
 
-    run.StatementOffset = statement::kEmptyLine;
+    run.statement_offset = statement::kEmptyLine;
     s.console.PrintTextItem(kEmptyText, ItemEnd::kEndLine);
-    run.StatementOffset = statement::kDashLine;
+    run.statement_offset = statement::kDashLine;
     s.console.PrintTextItem(kDashLine, ItemEnd::kEndLine);
-    run.StatementOffset = statement::kTotalLine;
+    run.statement_offset = statement::kTotalLine;
     s.templates.BeginTemplate(kTotalTemplate);
-    s.templates.PrintTemplatedItem(v.Balance, ItemEnd::kEndLine);
+    s.templates.PrintTemplatedItem(v.balance, ItemEnd::kEndLine);
 
-    run.StatementOffset = statement::kContinueInput;
+    run.statement_offset = statement::kContinueInput;
     s.input.InputBegin(kContinuePrompt, kTextReplyList);
-    s.input.InputItemText(v.Answer, 0);
+    s.input.InputItemText(v.answer, 0);
     s.input.InputEnd();
 
-    run.StatementOffset = statement::kUpperCase;
-    TextAssign(s.texts, TextUpperCase(s.texts, v.Answer), v.Answer);
-    run.StatementOffset = statement::kStopTest;
-    if (TextCompare(s.texts, v.Answer, kStopReply) == 0) {
-      run.StatementOffset = statement::kEnd;
+    run.statement_offset = statement::kUpperCase;
+    TextAssign(s.texts, TextUpperCase(s.texts, v.answer), v.answer);
+    run.statement_offset = statement::kStopTest;
+    if (TextCompare(s.texts, v.answer, kStopReply) == 0) {
+      run.statement_offset = statement::kEnd;
       EndOfProgram();
     }
   }

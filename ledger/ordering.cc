@@ -16,7 +16,7 @@ constexpr TextConstant kCreditTemplate = "CREDIT: $$###,###.##";
 constexpr TextConstant kDebitTemplate = "DEBIT:  $$###,###.##";
 constexpr float kZero = 0.0f;
 
-// One pass over slots 1 to PassLimit + 1; gives the slot of the last
+// One pass over slots 1 to pass_limit + 1; gives the slot of the last
 // exchange, 0 if none. The smaller of each compared pair is carried on to the
 // right in a register and the slot behind it gets the larger. Only a
 // strictly smaller left neighbour moves, so equal amounts keep the order in
@@ -43,20 +43,21 @@ int16_t OrderingPass(float* slots, int pass_limit, SingleIsLess single_is_less) 
 // The passes, each ending at the slot of the previous pass's last exchange,
 // until a pass exchanges nothing; `pass` runs one over `slots`.
 template <typename Pass>
-OrderingStats OrderingPasses(LedgerVariables& v, float* slots, Pass pass) {
+OrderingStats OrderingPasses(const LedgerVariables& v, float* slots, Pass pass) {
   OrderingStats stats;
-  v.SortBound = v.EntryCount;
+  int sort_bound = v.entry_count;
+  int last_swap = 0;
   do {
     ++stats.passes;
-    v.LastSwap = 0;
-    v.PassLimit = static_cast<int16_t>(v.SortBound - 1);
-    if (v.PassLimit >= 1) {
-      v.LastSwap = pass(slots, v.PassLimit);
-      stats.comparisons += v.PassLimit;
+    last_swap = 0;
+    const int pass_limit = sort_bound - 1;
+    if (pass_limit >= 1) {
+      last_swap = pass(slots, pass_limit);
+      stats.comparisons += pass_limit;
     }
     // Slots above the last exchange are final.
-    if (v.LastSwap != 0) v.SortBound = v.LastSwap;
-  } while (v.LastSwap != 0);
+    if (last_swap != 0) sort_bound = last_swap;
+  } while (last_swap != 0);
   return stats;
 }
 
@@ -77,7 +78,7 @@ OrderingStats OrderingPasses(LedgerVariables& v, float* slots, Pass pass) {
 // block's four come from two shifted minimums within the block and one with
 // the amount carried in, always the earlier operand first.
 //
-// The last block of a pass may run on past slot PassLimit + 1. The slots
+// The last block of a pass may run on past slot pass_limit + 1. The slots
 // there are final: in order, and none larger than any amount before them;
 // so none is exchanged and each keeps its bytes, a tie included (the second
 // operand again). Past the cycle's last amount stand minus infinities,
@@ -104,7 +105,7 @@ int16_t OrderingPassFourWide(float* slots, int pass_limit) {
     slot_numbers = _mm_add_epi32(slot_numbers, _mm_set1_epi32(4));
     carried = _mm_min_ps(carried, _mm_shuffle_ps(within, within, _MM_SHUFFLE(3, 3, 3, 3)));
   }
-  // Blocks that ended right at slot PassLimit leave the last carried amount.
+  // Blocks that ended right at slot pass_limit leave the last carried amount.
   if (slot == pass_limit + 1) _mm_store_ss(slots + slot, carried);
   alignas(16) int32_t lanes[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), last_swap);
@@ -116,14 +117,14 @@ int16_t OrderingPassFourWide(float* slots, int pass_limit) {
 // block of a pass to read.
 class FourWideSlots {
  public:
-  explicit FourWideSlots(const LedgerVariables& v) : count_(v.EntryCount) {
-    std::copy(v.AmountTable + 1, v.AmountTable + 1 + count_, slots() + 1);
+  explicit FourWideSlots(const LedgerVariables& v) : count_(v.entry_count) {
+    std::copy(v.amount_table + 1, v.amount_table + 1 + count_, slots() + 1);
     std::fill(slots() + 1 + count_, slots() + 1 + count_ + 4,
               -std::numeric_limits<float>::infinity());
   }
   float* slots() { return storage_ + 3; }
   void CopyBack(LedgerVariables& v) {
-    std::copy(slots() + 1, slots() + 1 + count_, v.AmountTable + 1);
+    std::copy(slots() + 1, slots() + 1 + count_, v.amount_table + 1);
   }
 
  private:
@@ -146,7 +147,7 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
   }
 #endif
   return arithmetic.WithSingleIsLess([&](auto single_is_less) {
-    return OrderingPasses(v, v.AmountTable, [&](float* slots, int pass_limit) {
+    return OrderingPasses(v, v.amount_table, [&](float* slots, int pass_limit) {
       return OrderingPass(slots, pass_limit, single_is_less);
     });
   });
@@ -154,21 +155,20 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
 
 void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates,
                  RunState& run, LedgerVariables& v) {
-  v.PostCount = v.EntryCount;
-  for (v.SlotIndex = 1; v.SlotIndex <= v.PostCount; ++v.SlotIndex) {
-    const float amount = v.AmountTable[v.SlotIndex];
+  for (int16_t slot = 1; slot <= v.entry_count; ++slot) {
+    const float amount = v.amount_table[slot];
     const std::partial_ordering sign = arithmetic.CompareSingles(amount, kZero);
     if (sign > 0) {
-      run.StatementOffset = place::kCreditLine;
+      run.statement_offset = place::kCreditLine;
       templates.BeginTemplate(kCreditTemplate);
       templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
     } else if (sign < 0) {
-      run.StatementOffset = place::kDebitLine;
+      run.statement_offset = place::kDebitLine;
       templates.BeginTemplate(kDebitTemplate);
       templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
     }
-    run.StatementOffset = place::kPostingAddition;
-    v.Balance = arithmetic.AddSingles(amount, v.Balance);
+    run.statement_offset = place::kPostingAddition;
+    v.balance = arithmetic.AddSingles(amount, v.balance);
   }
 }
 

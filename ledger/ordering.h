@@ -18,19 +18,15 @@
 
 namespace varnhold {
 
-// The ledger's variables; all start at zero (and Answer empty).
+// The ledger's variables (Balance, AmountTable, EntryCount, Answer); all
+// start at zero, the answer empty.
 struct LedgerVariables {
-  explicit LedgerVariables(TextSpace& space) : Answer(space) {}
+  explicit LedgerVariables(TextSpace& space) : answer(space) {}
 
-  float Balance = 0;
-  float AmountTable[101] = {};  // slot 0 is never used
-  int16_t EntryCount = 0;
-  int16_t SortBound = 0;
-  int16_t LastSwap = 0;
-  int16_t PassLimit = 0;
-  int16_t SlotIndex = 0;
-  int16_t PostCount = 0;
-  TextVariable Answer;
+  float balance = 0;
+  float amount_table[101] = {};  // slot 0 is never used
+  int16_t entry_count = 0;
+  TextVariable answer;
 };
 
 // What an ordering did: how many comparisons, in how many passes. Each pass

@@ -20,20 +20,23 @@ namespace {
 struct Machine {
   Machine() {
     platform.output_is_console = false;
-    run.OutputRedirected = true;
+    run.output_redirected = true;
   }
   FakePlatform platform;
   RunState run;
 };
 
-class OrderingTest : public ::testing::Test, protected Machine {
+// Every case on both arithmetic paths: the comparisons of the ordering and
+// the posting additions have a hardware and a software form.
+class OrderingTest : public ::testing::TestWithParam<ArithmeticPath>,
+                     protected Machine {
  protected:
   void Enter(const std::vector<float>& amounts) {
-    v_.EntryCount = static_cast<int16_t>(amounts.size());
-    for (size_t i = 0; i < amounts.size(); ++i) v_.AmountTable[i + 1] = amounts[i];
+    v_.entry_count = static_cast<int16_t>(amounts.size());
+    for (size_t i = 0; i < amounts.size(); ++i) v_.amount_table[i + 1] = amounts[i];
   }
   std::vector<float> Slots() const {
-    return {v_.AmountTable + 1, v_.AmountTable + 1 + v_.EntryCount};
+    return {v_.amount_table + 1, v_.amount_table + 1 + v_.entry_count};
   }
   std::vector<uint32_t> SlotBits() const {
     std::vector<uint32_t> bits;
@@ -43,7 +46,7 @@ class OrderingTest : public ::testing::Test, protected Machine {
 
   Console console_{platform, run};
   TextSpace space_{64 * 1024};
-  Arithmetic arithmetic_{ArithmeticPath::kHardware};
+  Arithmetic arithmetic_{GetParam()};
   TemplatePrinter templates_{console_, space_, arithmetic_};
   LedgerVariables v_{space_};
 };
@@ -60,7 +63,7 @@ std::vector<float> Descending(int count) {
   return amounts;
 }
 
-TEST_F(OrderingTest, PassStructure) {
+TEST_P(OrderingTest, PassStructure) {
   struct Case {
     const char* name;
     std::vector<float> amounts;
@@ -87,18 +90,17 @@ TEST_F(OrderingTest, PassStructure) {
     std::vector<float> sorted = c.amounts;
     std::sort(sorted.begin(), sorted.end(), std::greater<float>());
     EXPECT_EQ(Slots(), sorted) << c.name;
-    EXPECT_EQ(v_.EntryCount, static_cast<int16_t>(c.amounts.size())) << c.name;
-    EXPECT_EQ(v_.LastSwap, 0) << c.name;
+    EXPECT_EQ(v_.entry_count, static_cast<int16_t>(c.amounts.size())) << c.name;
   }
 }
 
-TEST_F(OrderingTest, LargestFirstThenDebitsNearestZeroFirst) {
+TEST_P(OrderingTest, LargestFirstThenDebitsNearestZeroFirst) {
   Enter({5, 100, -20, -3});
   OrderAmounts(arithmetic_, v_);
   EXPECT_EQ(Slots(), (std::vector<float>{100, 5, -3, -20}));
 }
 
-TEST_F(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
+TEST_P(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
   // +0 and -0 compare equal, so their bytes show whether they were exchanged.
   Enter({-0.0f, 1.0f, 0.0f, -0.0f, -1.0f, 0.0f});
   OrderAmounts(arithmetic_, v_);
@@ -109,13 +111,13 @@ TEST_F(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
                                                 std::bit_cast<uint32_t>(-1.0f)}));
 }
 
-TEST_F(OrderingTest, OnlySlotsOneToEntryCountAreTouched) {
+TEST_P(OrderingTest, OnlySlotsOneToEntryCountAreTouched) {
   Enter({1, 2, 3});
-  v_.AmountTable[4] = 99;
+  v_.amount_table[4] = 99;
   OrderAmounts(arithmetic_, v_);
   EXPECT_EQ(Slots(), (std::vector<float>{3, 2, 1}));
-  EXPECT_EQ(v_.AmountTable[4], 99);
-  EXPECT_EQ(v_.AmountTable[0], 0);
+  EXPECT_EQ(v_.amount_table[4], 99);
+  EXPECT_EQ(v_.amount_table[0], 0);
 }
 
 // The ordering as its rules read: exchange by exchange, counting the
@@ -146,9 +148,9 @@ ModelResult ModelOrdering(std::vector<float> slots) {
 }
 
 // Tables of every length up to 100, drawn from few values so that equal
-// amounts (and +0 beside -0) meet often, on both arithmetic paths: the same
+// amounts (and +0 beside -0) meet often: the same
 // bytes in the same slots, in the same passes, as the model.
-TEST_F(OrderingTest, MatchesTheExchangesOneByOneOnBothPaths) {
+TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
   const float pool[] = {0.0f,   -0.0f,  1.0f,     -1.0f,   0.01f,
                         -0.01f, 67.09f, -786.09f, 1e-45f,  -1e-45f,
                         3e38f,  -3e38f, 16777216.0f, 16777217.0f, 2.5f};
@@ -157,32 +159,29 @@ TEST_F(OrderingTest, MatchesTheExchangesOneByOneOnBothPaths) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % bound;
   };
-  for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
-    const Arithmetic arithmetic(path);
-    for (int round = 0; round < 3000; ++round) {
-      const int count = round < 101 ? round : static_cast<int>(random(101));
-      // Sometimes only a few distinct values, sometimes the whole pool, and
-      // sometimes a table that is nearly in order already.
-      const uint32_t spread = 1 + random(std::size(pool));
-      std::vector<float> amounts;
-      for (int i = 0; i < count; ++i) amounts.push_back(pool[random(spread)]);
-      if (round % 7 == 0) {
-        std::sort(amounts.begin(), amounts.end(), std::greater<float>());
-        if (count > 1) std::swap(amounts[random(count)], amounts[random(count)]);
-      }
-      Enter(amounts);
-      const OrderingStats stats = OrderAmounts(arithmetic, v_);
-      const ModelResult model = ModelOrdering(amounts);
-      ASSERT_EQ(SlotBits(), model.bits) << "round " << round << ", count " << count;
-      ASSERT_EQ(stats.comparisons, model.comparisons) << "round " << round;
-      ASSERT_EQ(stats.passes, model.passes) << "round " << round;
+  for (int round = 0; round < 3000; ++round) {
+    const int count = round < 101 ? round : static_cast<int>(random(101));
+    // Sometimes only a few distinct values, sometimes the whole pool, and
+    // sometimes a table that is nearly in order already.
+    const uint32_t spread = 1 + random(std::size(pool));
+    std::vector<float> amounts;
+    for (int i = 0; i < count; ++i) amounts.push_back(pool[random(spread)]);
+    if (round % 7 == 0) {
+      std::sort(amounts.begin(), amounts.end(), std::greater<float>());
+      if (count > 1) std::swap(amounts[random(count)], amounts[random(count)]);
     }
+    Enter(amounts);
+    const OrderingStats stats = OrderAmounts(arithmetic_, v_);
+    const ModelResult model = ModelOrdering(amounts);
+    ASSERT_EQ(SlotBits(), model.bits) << "round " << round << ", count " << count;
+    ASSERT_EQ(stats.comparisons, model.comparisons) << "round " << round;
+    ASSERT_EQ(stats.passes, model.passes) << "round " << round;
   }
 }
 
 // --- posting -------------------------------------------------------------------
 
-TEST_F(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
+TEST_P(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
   Enter({5, 100, -20, -3});
   OrderAmounts(arithmetic_, v_);
   PostAmounts(arithmetic_, templates_, run, v_);
@@ -191,28 +190,27 @@ TEST_F(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
             "CREDIT:        $5.00\r\n"
             "DEBIT:        -$3.00\r\n"
             "DEBIT:       -$20.00\r\n");
-  EXPECT_EQ(v_.Balance, 82.0f);
-  EXPECT_EQ(v_.PostCount, 4);
+  EXPECT_EQ(v_.balance, 82.0f);
 }
 
-TEST_F(OrderingTest, NoAmountsPrintNothingAndKeepTheBalance) {
-  v_.Balance = 12.5f;
+TEST_P(OrderingTest, NoAmountsPrintNothingAndKeepTheBalance) {
+  v_.balance = 12.5f;
   Enter({});
   OrderAmounts(arithmetic_, v_);
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "");
-  EXPECT_EQ(v_.Balance, 12.5f);
+  EXPECT_EQ(v_.balance, 12.5f);
 }
 
-TEST_F(OrderingTest, AZeroAmountPrintsNoLineButIsAdded) {
-  v_.Balance = -0.0f;
+TEST_P(OrderingTest, AZeroAmountPrintsNoLineButIsAdded) {
+  v_.balance = -0.0f;
   Enter({0.0f});
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "");
-  EXPECT_FALSE(std::signbit(v_.Balance));  // -0 + +0 is +0
+  EXPECT_FALSE(std::signbit(v_.balance));  // -0 + +0 is +0
 }
 
-TEST_F(OrderingTest, EachAdditionRoundsToASingle) {
+TEST_P(OrderingTest, EachAdditionRoundsToASingle) {
   struct Case {
     const char* name;
     float balance;
@@ -227,15 +225,15 @@ TEST_F(OrderingTest, EachAdditionRoundsToASingle) {
        (0.3f + 0.2f) + 0.1f},
   };
   for (const Case& c : cases) {
-    v_.Balance = c.balance;
+    v_.balance = c.balance;
     Enter(c.amounts);
     OrderAmounts(arithmetic_, v_);
     PostAmounts(arithmetic_, templates_, run, v_);
-    EXPECT_EQ(v_.Balance, c.result) << c.name;
+    EXPECT_EQ(v_.balance, c.result) << c.name;
   }
 }
 
-TEST_F(OrderingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
+TEST_P(OrderingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
   Enter({-7.5f, 20, -7.5f});
   OrderAmounts(arithmetic_, v_);
   PostAmounts(arithmetic_, templates_, run, v_);
@@ -245,8 +243,8 @@ TEST_F(OrderingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
             "DEBIT:        -$7.50\r\n");
 }
 
-TEST_F(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
-  v_.Balance = 3.0e38f;
+TEST_P(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
+  v_.balance = 3.0e38f;
   Enter({3.0e38f, 1.0f});
   RuntimeErrorCode code = 0;
   try {
@@ -255,17 +253,25 @@ TEST_F(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
     code = e.code;
   }
   EXPECT_EQ(code, error::kOverflow);
-  EXPECT_EQ(run.StatementOffset, place::kPostingAddition);
+  EXPECT_EQ(run.statement_offset, place::kPostingAddition);
   EXPECT_EQ(platform.output, "CREDIT: % $3000000.01E+32\r\n");  // no line for 1
-  EXPECT_EQ(v_.Balance, 3.0e38f);
+  EXPECT_EQ(v_.balance, 3.0e38f);
 }
 
-TEST_F(OrderingTest, LargeDebitsPostWithTheOverflowMark) {
+TEST_P(OrderingTest, LargeDebitsPostWithTheOverflowMark) {
   Enter({-1e15f});
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "DEBIT:  %-$9999999.87E+08\r\n");
-  EXPECT_EQ(v_.Balance, -1e15f);
+  EXPECT_EQ(v_.balance, -1e15f);
 }
+
+std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
+  return path.param == ArithmeticPath::kHardware ? "Hardware" : "Software";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, OrderingTest,
+                         ::testing::Values(ArithmeticPath::kHardware, ArithmeticPath::kSoftware),
+                         PathName);
 
 }  // namespace
 }  // namespace varnhold

@@ -12,6 +12,9 @@ void TextScreen::Fill(int top, int bottom, int left, int right,
   if (top <= 1 && bottom >= rows_ && left <= 1 && right >= width_) {
     cleared_ = true;
     scrolls_ = ScrollRecord{};
+    scrolled_out_.cells.clear();
+    scrolled_out_.rows = 0;
+    scrolled_out_.unkept = 0;
   }
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
@@ -21,6 +24,15 @@ void TextScreen::Fill(int top, int bottom, int left, int right,
 }
 
 void TextScreen::ScrollUp(int top, int bottom, uint8_t attribute) {
+  if (record_scrolled_out_ && top == 1) {
+    if (scrolled_out_.rows < kScrolledOutLimit) {
+      auto row = cells_.begin() + Index(1, 1);
+      scrolled_out_.cells.insert(scrolled_out_.cells.end(), row, row + width_);
+      ++scrolled_out_.rows;
+    } else {
+      ++scrolled_out_.unkept;
+    }
+  }
   if (top < bottom) {
     auto first = cells_.begin() + Index(top, 1);
     auto last = cells_.begin() + Index(bottom, 1) + width_;
@@ -48,6 +60,13 @@ bool TextScreen::TakeCleared() {
   bool taken = cleared_;
   cleared_ = false;
   return taken;
+}
+
+void TextScreen::TakeScrolledOut(ScrolledOut& into) {
+  std::swap(into, scrolled_out_);
+  scrolled_out_.cells.clear();
+  scrolled_out_.rows = 0;
+  scrolled_out_.unkept = 0;
 }
 
 }  // namespace varnhold

@@ -14,6 +14,7 @@
 #ifndef VARNHOLD_PLATFORM_TEXT_SCREEN_H_
 #define VARNHOLD_PLATFORM_TEXT_SCREEN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +77,22 @@ class TextScreen {
   // recorded before it, which it made moot.
   bool TakeCleared();
 
+  // Rows that left the top of the screen by a scroll of a range starting at
+  // row 1, oldest first: for a renderer that hands every line to the
+  // terminal. Kept only while recording is on; between two takes at most
+  // kScrolledOutLimit rows are kept and the later ones only counted, so a
+  // long burst costs bounded memory.
+  struct ScrolledOut {
+    std::vector<ScreenCell> cells;  // `rows` rows of Width() cells
+    size_t rows = 0;
+    size_t unkept = 0;  // rows past the limit, after the kept ones
+  };
+  static constexpr size_t kScrolledOutLimit = 4096;
+  void RecordScrolledOut(bool on) { record_scrolled_out_ = on; }
+  // Moves the record into `into` (its old contents are dropped) and starts
+  // a new one. A whole-screen Fill drops the record, as it drops scrolls.
+  void TakeScrolledOut(ScrolledOut& into);
+
   // Every cell, row by row (for tests and renderers).
   const std::vector<ScreenCell>& Cells() const { return cells_; }
 
@@ -93,6 +110,8 @@ class TextScreen {
   CursorShape cursor_shape_ = CursorShape::StartUp;
   ScrollRecord scrolls_;
   bool cleared_ = false;
+  bool record_scrolled_out_ = false;
+  ScrolledOut scrolled_out_;
 };
 
 }  // namespace varnhold

@@ -51,23 +51,23 @@ void WriteLineBreak(Console& console) {
 }
 
 void ReportError(Console& console, RunState& run, RuntimeErrorCode code) {
-  run.CurrentError = code;
+  run.current_error = code;
   WriteLineBreak(console);
   WriteMessage(console, code);
   if (!IsStartUpFailure(code)) {
-    WriteLocationSuffix(console, code, run.StatementOffset);
+    WriteLocationSuffix(console, code, run.statement_offset);
   }
   WriteLineBreak(console);
 }
 
 void ReportBreak(Console& console, RunState& run) {
   console.Machine().DiscardTypeAhead();
-  run.CurrentError = error::kBreak;
+  run.current_error = error::kBreak;
   WriteMessage(console, message::kBreak);
 }
 
 void KeyWait(Console& console, const RunState& run) {
-  if (run.InputRedirected || run.OutputRedirected) return;
+  if (run.input_redirected || run.output_redirected) return;
   Platform& platform = console.Machine();
   WriteLineBreak(console);
   WriteMessage(console, message::kHitAnyKey);

@@ -24,7 +24,7 @@
 namespace varnhold {
 
 // The failure place is this fixed segment and the offset of the ledger
-// statement whose service failed (RunState::StatementOffset).
+// statement whose service failed (RunState::statement_offset).
 constexpr uint16_t kLedgerSegment = 0x0DE4;
 
 // The module description of the ledger: its 8-character name as stored,
@@ -42,14 +42,14 @@ void WriteMessage(Console& console, uint16_t number);
 void WriteLineBreak(Console& console);
 
 // The report of an error that reached the top-level frame: stores the code
-// in CurrentError, then a line break, the message, for codes below 0x9800
+// in the current error, then a line break, the message, for codes below 0x9800
 // the location suffix, and a line break. The report starts on a fresh line:
 // after a line end it leaves an empty line, in the middle of a line it does
 // not.
 void ReportError(Console& console, RunState& run, RuntimeErrorCode code);
 
 // The break ending: discards the keys waiting, stores the break code in
-// CurrentError and writes "*Break*" right at the print position, with no
+// the current error and writes "*Break*" right at the print position, with no
 // line break before or after.
 void ReportBreak(Console& console, RunState& run);
 

@@ -15,8 +15,8 @@ struct ReportFixture {
                          bool input_redirected = false) {
     platform.output_is_console = !output_redirected;
     platform.input_is_console = !input_redirected;
-    run.OutputRedirected = output_redirected;
-    run.InputRedirected = input_redirected;
+    run.output_redirected = output_redirected;
+    run.input_redirected = input_redirected;
   }
   FakePlatform platform;
   RunState run;
@@ -50,17 +50,17 @@ TEST(ReportErrorTest, ExactBytesOfEachKindOfReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     ReportFixture f(/*output_redirected=*/true);
-    f.run.StatementOffset = c.offset;
+    f.run.statement_offset = c.offset;
     ReportError(f.console, f.run, c.code);
     EXPECT_EQ(f.platform.output, c.bytes);
-    EXPECT_EQ(f.run.CurrentError, c.code);
+    EXPECT_EQ(f.run.current_error, c.code);
   }
 }
 
 TEST(ReportErrorTest, AfterALineEndTheReportLeavesAnEmptyLine) {
   ReportFixture f;
   f.console.SetPosition(5, 1);
-  f.run.StatementOffset = 0x02EC;
+  f.run.statement_offset = 0x02EC;
   ReportError(f.console, f.run, error::kOverflow);
   EXPECT_EQ(f.platform.Row(5), std::string(80, ' '));
   EXPECT_EQ(f.platform.Row(6).substr(0, 52),
@@ -103,7 +103,7 @@ TEST(ReportBreakTest, BreakStandsRightAfterTheTextWithNoLineBreak) {
   EXPECT_EQ(f.platform.Row(3).substr(0, 12), "? 12*Break* ");
   EXPECT_EQ(f.console.Row(), 3);
   EXPECT_EQ(f.console.Column(), 12);
-  EXPECT_EQ(f.run.CurrentError, 0x800D);
+  EXPECT_EQ(f.run.current_error, 0x800D);
   EXPECT_TRUE(f.platform.keys.empty());
 }
 
@@ -165,7 +165,7 @@ TEST(FrameErrorTest, ExactBytesOfEachFatalFrameError) {
     ReportFixture f(/*output_redirected=*/true);
     WriteFrameError(f.console, c.failure);
     EXPECT_EQ(f.platform.output, c.bytes);
-    EXPECT_EQ(f.run.CurrentError, 0);
+    EXPECT_EQ(f.run.current_error, 0);
   }
 }
 

@@ -152,8 +152,8 @@ int RunProgram(Platform& platform) {
   }
 
   RunState run;
-  run.InputRedirected = !platform.StandardInputIsConsole();
-  run.OutputRedirected = !platform.StandardOutputIsConsole();
+  run.input_redirected = !platform.StandardInputIsConsole();
+  run.output_redirected = !platform.StandardOutputIsConsole();
   Console console(platform, run);
   SavedBreakSetting break_setting(platform);
 
@@ -162,7 +162,7 @@ int RunProgram(Platform& platform) {
     exit_code =
         StartAndRunLedger(platform, run, console, version, break_setting);
   } catch (const ProgramEnd&) {
-    run.CurrentError = 0;
+    run.current_error = 0;
   } catch (const RuntimeError& raised) {
     ReportError(console, run, raised.code);
     exit_code = kFailureExitCode;
@@ -170,7 +170,7 @@ int RunProgram(Platform& platform) {
     ReportBreak(console, run);
   }
 
-  if (run.CurrentError != 0 && !IsStartUpFailure(run.CurrentError)) {
+  if (run.current_error != 0 && !IsStartUpFailure(run.current_error)) {
     KeyWait(console, run);
   }
   GiveBackCursor(platform, console);

@@ -69,8 +69,8 @@ struct RuntimeError {
 [[noreturn]] void RaiseError(RuntimeErrorCode code);
 
 // The InputErrorHook. Runs `convert` with the hook armed: an error raised
-// inside comes back as its code, with nothing written and CurrentError left
-// alone, and the hook is empty again. Nothing raised: nothing comes back.
+// inside comes back as its code, with nothing written and the current error
+// left alone, and the hook is empty again. Nothing raised: nothing comes back.
 // The break and the end of the program pass through.
 //
 //   WithInputErrorHook([] {})                        -> nothing

@@ -27,7 +27,7 @@ using Value = std::variant<float, double, int16_t, int32_t, std::string>;
 struct Machine {
   explicit Machine(bool redirected) {
     platform_.output_is_console = !redirected;
-    run_.OutputRedirected = redirected;
+    run_.output_redirected = redirected;
   }
   FakePlatform platform_;
   RunState run_;

@@ -116,5 +116,22 @@ TEST(OutputFailureTest, AnyOtherFailedWriteIsSaidOnStandardErrorWithStatus1) {
   }
 }
 
+// A file that may grow only so far: the write that reaches the limit is
+// short and the rest of the buffer goes on, so the file is filled to the
+// byte with the start of the transcript; the write after it fails (EFBIG)
+// and ends the run.
+TEST(OutputFailureTest, AWriteThatFailsMidRunKeepsEveryByteBeforeIt) {
+  const RunResult whole = RunRedirected(kFives);
+  ASSERT_GT(whole.output.size(), 1000000u);
+  RunOptions limited;
+  limited.output_file_limit = 100000;  // not a multiple of any buffer size
+  const RunResult run = RunRedirected(kFives, limited);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.errors, "varnhold: standard output: File too large\n");
+  EXPECT_EQ(run.output.size(), limited.output_file_limit);
+  EXPECT_TRUE(whole.output.starts_with(run.output));
+}
+
 }  // namespace
 }  // namespace varnhold

@@ -142,7 +142,7 @@ std::string SettingsString(const struct termios& t) {
 }  // namespace
 
 PtySession::PtySession(const PtyOptions& options)
-    : rows_(options.rows), columns_(options.columns) {
+    : rows_(options.rows), columns_(options.columns), output_kind_(options.output) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -171,6 +171,33 @@ PtySession::PtySession(const PtyOptions& options)
     lseek(input_fd, 0, SEEK_SET);
   }
 
+  using Output = PtyOptions::Output;
+  int output_fd = -1;  // the program's standard output, when redirected
+  int tee_input_fd = -1;
+  if (options.output == Output::kFile || options.output == Output::kTee) {
+    char name[] = "/tmp/varnhold-output-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    output_path_ = name;
+    if (options.output == Output::kFile) {
+      output_fd = fd;
+    } else {
+      close(fd);
+    }
+  }
+  if (options.output == Output::kPipe || options.output == Output::kTee) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    output_fd = fds[1];
+    if (options.output == Output::kPipe) {
+      piped_fd_ = fds[0];
+      fcntl(piped_fd_, F_SETFD, FD_CLOEXEC);
+    } else {
+      tee_input_fd = fds[0];
+    }
+  }
+  const std::string tee_path = output_path_;
+
   int pid_pipe[2];
   if (pipe(pid_pipe) != 0) std::abort();
   leader_ = fork();
@@ -178,6 +205,7 @@ PtySession::PtySession(const PtyOptions& options)
     // The session leader: a stand-in for the shell.
     close(master_);
     close(pid_pipe[0]);
+    if (piped_fd_ >= 0) close(piped_fd_);
     if (login_tty(slave) != 0) _exit(126);
     if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
     int go[2];
@@ -194,6 +222,11 @@ PtySession::PtySession(const PtyOptions& options)
         dup2(input_fd, 0);
         close(input_fd);
       }
+      if (output_fd >= 0) {
+        dup2(output_fd, 1);
+        close(output_fd);
+      }
+      if (tee_input_fd >= 0) close(tee_input_fd);
       if (options.read_only_input) {
         int fd = open(ttyname(1), O_RDONLY);
         if (fd < 0) _exit(126);
@@ -201,12 +234,37 @@ PtySession::PtySession(const PtyOptions& options)
         close(fd);
       }
       if (options.close_output) close(1);
+      if (options.broken_pipe_output) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(126);
+        close(ends[0]);
+        dup2(ends[1], 1);
+        close(ends[1]);
+      }
       char* argv[] = {const_cast<char*>(path), nullptr};
       execve(path, argv, envp.data());
       _exit(127);
     }
     close(go[0]);
     setpgid(program, program);
+    pid_t tee = -1;
+    if (tee_input_fd >= 0) {
+      // The other half of the pipeline, in the same job.
+      tee = fork();
+      if (tee == 0) {
+        close(go[1]);
+        close(pid_pipe[1]);
+        setpgid(0, program);
+        dup2(tee_input_fd, 0);
+        close(tee_input_fd);
+        close(output_fd);
+        execl("/usr/bin/tee", "tee", tee_path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setpgid(tee, program);
+      close(tee_input_fd);
+    }
+    if (output_fd >= 0) close(output_fd);
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(0, program);
     ssize_t ignored = write(pid_pipe[1], &program, sizeof program);
@@ -215,6 +273,11 @@ PtySession::PtySession(const PtyOptions& options)
     close(go[1]);
     int status = 0;
     while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (tee > 0) {
+      int tee_status;
+      while (waitpid(tee, &tee_status, 0) < 0 && errno == EINTR) {
+      }
     }
     if (WIFSIGNALED(status)) {
       signal(WTERMSIG(status), SIG_DFL);
@@ -228,6 +291,8 @@ PtySession::PtySession(const PtyOptions& options)
   }
   close(slave);
   if (input_fd >= 0) close(input_fd);
+  if (output_fd >= 0) close(output_fd);
+  if (tee_input_fd >= 0) close(tee_input_fd);
   close(pid_pipe[1]);
   while (read(pid_pipe[0], &program_, sizeof program_) < 0 && errno == EINTR) {
   }
@@ -250,7 +315,21 @@ PtySession::~PtySession() {
     }
   }
   if (master_ >= 0) close(master_);
+  if (piped_fd_ >= 0) close(piped_fd_);
+  if (!output_path_.empty()) unlink(output_path_.c_str());
   if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+std::string PtySession::StandardOutput() const {
+  if (output_kind_ == PtyOptions::Output::kPipe) return piped_;
+  if (output_path_.empty()) return {};
+  std::ifstream file(output_path_, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool PtySession::WaitForStandardOutput(std::string_view text,
+                                       std::chrono::milliseconds timeout) {
+  return WaitFor([&] { return StandardOutput().ends_with(text); }, timeout);
 }
 
 void PtySession::Type(std::string_view bytes) {
@@ -265,12 +344,20 @@ void PtySession::Type(std::string_view bytes) {
 
 bool PtySession::Pump(std::chrono::milliseconds wait) {
   if (closed_) return false;
-  struct pollfd fd {
-    master_, POLLIN, 0
-  };
-  int n = poll(&fd, 1, static_cast<int>(wait.count()));
+  struct pollfd fds[2] = {{master_, POLLIN, 0}, {piped_fd_, POLLIN, 0}};
+  int n = poll(fds, piped_fd_ >= 0 ? 2 : 1, static_cast<int>(wait.count()));
   if (n <= 0) return true;
   char buffer[65536];
+  if (piped_fd_ >= 0 && fds[1].revents != 0) {
+    ssize_t got = read(piped_fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      piped_.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      close(piped_fd_);  // the program closed its end
+      piped_fd_ = -1;
+    }
+  }
+  if (fds[0].revents == 0) return true;
   ssize_t got = read(master_, buffer, sizeof buffer);
   if (got < 0 && errno == EINTR) return true;
   if (got <= 0) {

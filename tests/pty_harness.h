@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -37,9 +38,17 @@ struct PtyOptions {
   // terminal (standard output stays the terminal).
   bool redirect_input = false;
   std::string input;
+  // Where standard output goes (standard input stays the terminal unless
+  // redirected above): the terminal; a pipe that the session reads; a
+  // file; or a pipe into tee, which writes it to a file and the terminal,
+  // as `varnhold | tee log` does.
+  enum class Output : uint8_t { kTerminal, kPipe, kFile, kTee };
+  Output output = Output::kTerminal;
   // Standard output is a closed descriptor (the keyboard and standard
   // error stay the terminal).
   bool close_output = false;
+  // Standard output is a pipe whose reader has already gone away.
+  bool broken_pipe_output = false;
   // Standard input is the terminal opened for reading only.
   bool read_only_input = false;
   // The program starts with SIGHUP ignored (as under nohup), so that a
@@ -98,8 +107,13 @@ class PtySession {
   // The modes of a terminal nothing was written to.
   static TerminalModes FreshModes(int rows = 25, int columns = 80);
 
-  // Every byte the program wrote to the terminal.
+  // Every byte the program (and tee) wrote to the terminal.
   const std::string& Output() const { return output_; }
+  // What reached standard output so far, when it is not the terminal.
+  std::string StandardOutput() const;
+  // Pumps until standard output ends with `text`; false on time-out.
+  bool WaitForStandardOutput(std::string_view text,
+                             std::chrono::milliseconds timeout = kDefaultTimeout);
 
   // The terminal's settings in the form of `stty -g`.
   std::string TerminalSettings() const;
@@ -139,6 +153,10 @@ class PtySession {
   VTerm* vterm_ = nullptr;
   std::string output_;
   std::string settings_at_start_;
+  PtyOptions::Output output_kind_;
+  int piped_fd_ = -1;        // read end of the standard output pipe
+  std::string piped_;        // what came through it
+  std::string output_path_;  // the file standard output (or tee) writes
 };
 
 }  // namespace varnhold::testing

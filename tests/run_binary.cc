@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -52,6 +54,14 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
   const char* path = BinaryPath();
   char* argv[] = {const_cast<char*>(path), nullptr};
 
+  int output_file = -1;
+  if (options.output_file_limit != 0) {
+    FILE* file = std::tmpfile();
+    if (file == nullptr) std::abort();
+    output_file = fcntl(fileno(file), F_DUPFD_CLOEXEC, 3);
+    std::fclose(file);
+  }
+
   pid_t child = fork();
   if (child == 0) {
     // The feeder thread of an earlier run ignores SIGPIPE for this whole
@@ -71,6 +81,12 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
     } else if (options.full_output) {
       int full = open("/dev/full", O_WRONLY);
       dup2(full, 1);
+    } else if (output_file >= 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = options.output_file_limit;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);
+      dup2(output_file, 1);
     } else {
       dup2(from_child[1], 1);
     }
@@ -175,6 +191,15 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
   if (!result.timed_out) {
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
+  if (output_file >= 0) {
+    char chunk[65536];
+    ssize_t got;
+    while ((got = pread(output_file, chunk, sizeof chunk,
+                        static_cast<off_t>(result.output.size()))) > 0) {
+      result.output.append(chunk, static_cast<size_t>(got));
+    }
+    close(output_file);
   }
   EXPECT_FALSE(result.timed_out) << "the program did not end within "
                                  << options.time_limit.count() << " ms";

@@ -35,6 +35,10 @@ struct RunOptions {
   bool close_output = false;
   // Standard output goes to /dev/full.
   bool full_output = false;
+  // When not 0, standard output is a file the program may make at most
+  // this long (RLIMIT_FSIZE, with SIGXFSZ ignored, so that the write past
+  // the limit fails with EFBIG); `output` is then the file's bytes.
+  size_t output_file_limit = 0;
   // The output pipe is non-blocking on the program's side, and the reader
   // takes at most `read_size` bytes each `read_pause`.
   bool nonblocking_output = false;

@@ -164,6 +164,20 @@ TEST(TerminalEndingTest, AHangUpThatIsNotSignalledStillEndsTheRunAsAHangUp) {
   EXPECT_EQ(session.EndSignal(), SIGHUP);
 }
 
+// Standard output a pipe with no reader while the keyboard is the terminal:
+// the first write fails, the terminal is given back, and the program ends
+// by SIGPIPE, saying nothing.
+TEST(TerminalEndingTest, ABrokenPipeOnStandardOutputGivesTheTerminalBack) {
+  testing::PtyOptions options;
+  options.broken_pipe_output = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.EndSignal(), SIGPIPE);
+  EXPECT_EQ(session.Output().find("varnhold:"), std::string::npos)
+      << session.Output();
+  ExpectTerminalAsFound(session);
+}
+
 // Standard output closed while the keyboard is the terminal: the first
 // write fails, the terminal is given back, and the one line on standard
 // error (the terminal here) says why. A descriptor the program opens for

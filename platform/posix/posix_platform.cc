@@ -20,8 +20,10 @@
 
 #include "platform/long_double_format.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/plain_renderer.h"
 #include "platform/posix/read_failure.h"
 #include "platform/posix/renderer.h"
+#include "platform/posix/terminal_capabilities.h"
 
 extern char** environ;
 
@@ -41,6 +43,9 @@ struct TerminalRestore {
   int input_fd = -1;
   int output_fd = -1;
   int wake_fd = -1;  // write end of the self-pipe
+  // The screen writer's ResetModes(), fixed before any handler can run.
+  const char* reset_modes = nullptr;
+  size_t reset_modes_length = 0;
   struct termios saved {};
 };
 TerminalRestore g_restore;
@@ -49,8 +54,7 @@ void RestoreForSignal() {
   if (g_restore.raw) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
   if (g_restore.modes_changed && g_restore.output_fd >= 0) {
     ssize_t ignored =
-        write(g_restore.output_fd, TerminalRenderer::kResetModes.data(),
-              TerminalRenderer::kResetModes.size());
+        write(g_restore.output_fd, g_restore.reset_modes, g_restore.reset_modes_length);
     (void)ignored;
   }
 }
@@ -168,7 +172,7 @@ class PosixPlatform : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   TextScreen& Screen() override { return screen_; }
-  bool ScreenShown() const override { return renderer_.has_value(); }
+  bool ScreenShown() const override { return renderer_ != nullptr; }
   void Bell() override;
   void ReleaseScreen() override;
 
@@ -204,6 +208,7 @@ class PosixPlatform : public Platform {
   // Standard output written, the screen released, the terminal's modes
   // restored: everything the process must not leave behind.
   void GiveBack();
+  std::unique_ptr<ScreenWriter> MakeScreenWriter();
   void InstallSignalHandlers();
   // Acts on the flags the signal handlers set; true if the terminal must
   // be repainted.
@@ -227,7 +232,8 @@ class PosixPlatform : public Platform {
   // terminal is there: reading the locale files is most of a redirected
   // start-up.
   GlyphSet glyphs_;
-  std::optional<TerminalRenderer> renderer_;
+  // Null when no terminal shows the screen.
+  std::unique_ptr<ScreenWriter> renderer_;
   KeyDecoder decoder_;
   int escape_delay_ms_;  // how long a lone ESC waits for more
   bool break_setting_ = true;
@@ -282,15 +288,7 @@ PosixPlatform::PosixPlatform()
       decoder_(glyphs_),
       escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
   signal(SIGPIPE, SIG_IGN);
-  if (terminal_fd_ >= 0) {
-    TerminalSize terminal = SizeOf(terminal_fd_);
-    int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows())
-                                 : screen_.Rows();
-    int columns = terminal.columns > 0
-                      ? std::min(terminal.columns, screen_.Width())
-                      : screen_.Width();
-    renderer_.emplace(rows, columns, glyphs_);
-  }
+  if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
 
@@ -314,6 +312,31 @@ void PosixPlatform::EndProcess(int exit_code) {
   std::exit(exit_code);
 }
 
+// Plain lines where the terminal cannot address the cursor, and for the
+// echo when standard output goes elsewhere: then the terminal is not the
+// program's to draw on. A pipe most likely leads back to the terminal (as
+// through tee), so there the echo is taken back at the end of the line.
+std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
+  if (!output_is_console_) {
+    struct stat info {};
+    const bool pipe = fstat(1, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    screen_.RecordScrolledOut(true);
+    return std::make_unique<PlainRenderer>(
+        glyphs_, pipe ? PlainRenderer::LineEnd::kTakeBack : PlainRenderer::LineEnd::kNewLine);
+  }
+  const TerminalCapabilities capabilities =
+      TerminalCapabilities::FromTerminfo(getenv("TERM"), terminal_fd_);
+  if (!capabilities.addressable) {
+    screen_.RecordScrolledOut(true);
+    return std::make_unique<PlainRenderer>(glyphs_, PlainRenderer::LineEnd::kNewLine);
+  }
+  TerminalSize terminal = SizeOf(terminal_fd_);
+  int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows()) : screen_.Rows();
+  int columns =
+      terminal.columns > 0 ? std::min(terminal.columns, screen_.Width()) : screen_.Width();
+  return std::make_unique<TerminalRenderer>(rows, columns, glyphs_, capabilities);
+}
+
 void PosixPlatform::InstallSignalHandlers() {
   int pipe_fds[2];
   if (pipe(pipe_fds) == 0) {
@@ -327,6 +350,10 @@ void PosixPlatform::InstallSignalHandlers() {
   }
   g_restore.input_fd = 0;
   g_restore.output_fd = terminal_fd_;
+  if (renderer_) {
+    g_restore.reset_modes = renderer_->ResetModes().data();
+    g_restore.reset_modes_length = renderer_->ResetModes().size();
+  }
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
@@ -405,7 +432,7 @@ void PosixPlatform::ReleaseScreen() {
   if (released_) return;
   if (renderer_) {
     ServiceSignals();
-    std::string bytes(renderer_->Render(screen_));
+    std::string bytes(renderer_->Render(screen_, /*bell=*/false));
     bytes += renderer_->Release();
     WriteTerminal(bytes);
   }
@@ -554,6 +581,9 @@ void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
 }
 
 void PosixPlatform::FlushStandardOutput() {
+  // The echo on the terminal first: a reply it takes back must be gone
+  // before the transcript brings the reply back through a pipe.
+  if (!output_is_console_ && out_length_ > 0 && !output_failed_) Render();
   const size_t length = out_length_;
   out_length_ = 0;
   if (output_failed_) return;

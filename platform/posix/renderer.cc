@@ -35,13 +35,19 @@ int ShapeNumber(CursorShape shape) {
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(int terminal_rows, int terminal_columns,
-                                   const GlyphSet& glyphs)
+                                   const GlyphSet& glyphs,
+                                   const TerminalCapabilities& capabilities)
     : rows_(std::max(terminal_rows, 1)),
       columns_(std::max(terminal_columns, 1)),
       glyphs_(glyphs),
+      capabilities_(capabilities),
       shadow_(static_cast<size_t>(rows_ * columns_), kBlank) {
   body_.reserve(64 * 1024);
   out_.reserve(64 * 1024);
+  // Save the cursor, drop the scroll region (which homes it), restore it.
+  reset_modes_ = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h";
+  if (capabilities_.cursor_shape) reset_modes_ += "\x1b[0 q";
+  if (capabilities_.cursor_visibility) reset_modes_ += "\x1b[?25h";
 }
 
 void TerminalRenderer::Invalidate() {
@@ -88,7 +94,7 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   bool hide =
       (moved_ || !screen.CursorVisible()) && cursor_visible_ != Known::kNo;
   if (hide) {
-    out_ += "\x1b[?25l";
+    if (capabilities_.cursor_visibility) out_ += "\x1b[?25l";
     cursor_visible_ = Known::kNo;
   }
   out_ += body_;
@@ -104,8 +110,10 @@ std::string_view TerminalRenderer::Release() {
   if (!attribute_known_ || attribute_ != 7) SetAttribute(7);
   out_ += body_;
   out_ += "\x1b[?7h";
-  if (cursor_visible_ != Known::kYes) out_ += "\x1b[?25h";
-  if (!shape_known_ || shape_ != CursorShape::StartUp) out_ += "\x1b[0 q";
+  if (capabilities_.cursor_visibility && cursor_visible_ != Known::kYes) out_ += "\x1b[?25h";
+  if (capabilities_.cursor_shape && (!shape_known_ || shape_ != CursorShape::StartUp)) {
+    out_ += "\x1b[0 q";
+  }
   active_ = false;
   Invalidate();
   return out_;
@@ -177,7 +185,7 @@ void TerminalRenderer::PlaceCursor(const TextScreen& screen) {
   body_.clear();
   MoveTo(std::clamp(screen.CursorRow(), 1, rows),
          std::clamp(screen.CursorColumn(), 1, columns), screen);
-  if (!shape_known_ || shape_ != screen.Shape()) {
+  if (capabilities_.cursor_shape && (!shape_known_ || shape_ != screen.Shape())) {
     body_ += "\x1b[";
     AppendNumber(ShapeNumber(screen.Shape()));
     body_ += " q";
@@ -185,7 +193,7 @@ void TerminalRenderer::PlaceCursor(const TextScreen& screen) {
     shape_ = screen.Shape();
   }
   if (cursor_visible_ != Known::kYes) {
-    body_ += "\x1b[?25h";
+    if (capabilities_.cursor_visibility) body_ += "\x1b[?25h";
     cursor_visible_ = Known::kYes;
   }
   out_ += body_;

@@ -9,7 +9,9 @@
 // What it sends, and nothing else:
 //   ESC [ ? 7 l / h        auto-wrap off while running / on at release
 //   ESC [ ? 25 l / h       cursor hidden while cells are printed / shown
+//                          (only where the terminal has civis and cnorm)
 //   ESC [ n SP q           cursor shape: 4 underline, 2 block, 0 default
+//                          (only where the terminal has Ss)
 //   ESC [ H  ESC [ 2 J     home and clear (a whole-screen clear, a repaint)
 //   ESC [ r ; c H, ESC [ n C, ESC [ n D    cursor moves
 //   ESC [ t ; b r, ESC D, ESC [ r          a window scroll: region, index
@@ -31,20 +33,16 @@
 #include <vector>
 
 #include "platform/posix/glyphs.h"
+#include "platform/posix/screen_writer.h"
+#include "platform/posix/terminal_capabilities.h"
 #include "platform/text_screen.h"
 
 namespace varnhold {
 
-class TerminalRenderer {
+class TerminalRenderer : public ScreenWriter {
  public:
-  // Bytes that give a terminal back its usual modes, whatever a render left
-  // (for a signal handler: a constant, written with one write()).
-  static constexpr std::string_view kResetModes =
-      "\x1b"
-      "7\x1b[r\x1b"
-      "8\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
-
-  TerminalRenderer(int terminal_rows, int terminal_columns, const GlyphSet& glyphs);
+  TerminalRenderer(int terminal_rows, int terminal_columns, const GlyphSet& glyphs,
+                   const TerminalCapabilities& capabilities = {});
   TerminalRenderer(const TerminalRenderer&) = delete;
   TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
@@ -52,20 +50,23 @@ class TerminalRenderer {
   // a BEL at the end when `bell`. Empty when the terminal is up to date.
   // Until the screen first has something to show, the terminal is left
   // alone (a bell alone is still sent).
-  std::string_view Render(TextScreen& screen, bool bell = false);
+  std::string_view Render(TextScreen& screen, bool bell = false) override;
 
   // The terminal's contents and modes are unknown (it was resized, or the
   // program was stopped and continued): the next Render repaints it all.
-  void Invalidate();
+  void Invalidate() override;
   // The terminal's size changed; the next Render repaints.
-  void Resize(int terminal_rows, int terminal_columns);
+  void Resize(int terminal_rows, int terminal_columns) override;
 
   // The bytes that give the terminal back after the last Render: auto-wrap
   // on, default colours, the cursor visible. Empty if nothing was ever sent.
-  std::string_view Release();
+  std::string_view Release() override;
 
   // Something was sent, so the terminal's modes are ours to give back.
-  bool Active() const { return active_; }
+  bool Active() const override { return active_; }
+  // The scroll region, colours, auto-wrap, and the cursor's shape and
+  // visibility where the terminal has them, back to their usual state.
+  std::string_view ResetModes() const override { return reset_modes_; }
 
  private:
   static constexpr int kUnknown = 0;
@@ -88,6 +89,8 @@ class TerminalRenderer {
   int rows_;
   int columns_;
   GlyphSet glyphs_;
+  TerminalCapabilities capabilities_;
+  std::string reset_modes_;
   bool active_ = false;
   bool repaint_ = true;  // the shadow does not match the terminal
   bool moved_ = false;   // this render moved the cursor
