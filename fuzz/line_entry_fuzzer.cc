@@ -71,7 +71,7 @@ class Session {
   bool Key(uint8_t flags, uint8_t low, uint8_t high) {
     ++keys_;
     try {
-      if (run_.InputRedirected) {
+      if (run_.input_redirected) {
         entry_.FeedInputByte(low);
       } else {
         if (!(flags & 1)) entry_.NoKeyWaiting();
@@ -88,7 +88,7 @@ class Session {
     if (!entry_.LineDone()) return true;
     if (entry_.CursorIndex() != entry_.Length()) Fail("Enter left the cursor inside the line", keys_);
     entry_.FinishLine();
-    if (run_.OutputRedirected) {
+    if (run_.output_redirected) {
       const std::string line(reinterpret_cast<const char*>(entry_.LineBuffer()), entry_.Length());
       // Beeps go to standard output too, before the line.
       const std::string& out = platform_.output;

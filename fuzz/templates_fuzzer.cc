@@ -58,8 +58,8 @@ Printed Print(ArithmeticPath path, std::string_view picture, const std::vector<V
   platform.output_is_console = false;
   platform.input_is_console = false;
   RunState run;
-  run.InputRedirected = true;
-  run.OutputRedirected = true;
+  run.input_redirected = true;
+  run.output_redirected = true;
   TextSpace space(4096);
   Console console(platform, run);
   const Arithmetic arithmetic(path);
