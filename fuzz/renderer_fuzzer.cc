@@ -10,13 +10,16 @@
 //   - no byte the renderer sent is a control character other than ESC
 //     (and the BEL asked for), so no cell can become a control sequence.
 // After a release the terminal's cursor is visible with its default shape.
+// A terminal without cursor shapes or without cursor hiding is never sent
+// them.
 //
 // Input: byte 0 chooses the screen (bits 0-1: 3 for one of the program's
 // geometries, chosen by bits 5-6; otherwise a small one, 2 to 9 rows and 2
 // to 17 columns from byte 1, where every edge case of the diff, the scroll
 // and the last column is as near and each check far cheaper), the
 // terminal's extra rows and columns (bits 2-4) and UTF-8 or ASCII (bit 7);
-// then operations, each a code byte and its arguments.
+// byte 2 what the terminal lacks (bit 0: cursor shapes, bit 1: cursor
+// hiding); then operations, each a code byte and its arguments.
 #include <vterm.h>
 
 #include <cstdint>
@@ -27,6 +30,7 @@
 
 #include "platform/posix/glyphs.h"
 #include "platform/posix/renderer.h"
+#include "platform/posix/terminal_capabilities.h"
 #include "platform/text_screen.h"
 
 // The oracle's own loops carry no coverage counters or comparison traces:
@@ -66,10 +70,12 @@ constexpr Geometry kScreens[4] = {{25, 80}, {25, 40}, {43, 80}, {50, 80}};
 
 class Session {
  public:
-  Session(Geometry screen, int terminal_rows, int terminal_columns, bool utf8)
+  Session(Geometry screen, int terminal_rows, int terminal_columns, bool utf8,
+          TerminalCapabilities capabilities)
       : screen_(screen.rows, screen.width),
         glyph_set_(utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii()),
-        renderer_(terminal_rows, terminal_columns, glyph_set_),
+        capabilities_(capabilities),
+        renderer_(terminal_rows, terminal_columns, glyph_set_, capabilities_),
         utf8_(utf8) {
     for (int byte = 0; byte < 256; ++byte) {
       const uint8_t b = static_cast<uint8_t>(byte);
@@ -218,6 +224,17 @@ class Session {
       if (!allowed) Fail("a control character sent", step_);
       if (!utf8_ && c >= 0x80) Fail("a byte beyond ASCII sent to an ASCII terminal", step_);
     }
+    if (!capabilities_.cursor_visibility && bytes.find("\x1b[?25") != std::string_view::npos) {
+      Fail("cursor hiding sent to a terminal without it", step_);
+    }
+    if (!capabilities_.cursor_shape) {
+      // ESC [ digits SP q
+      for (size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+        if (bytes.substr(end, 2) == " q") Fail("a cursor shape sent to a terminal without shapes", step_);
+      }
+    }
   }
 
   ORACLE void CheckTerminal() {
@@ -254,7 +271,7 @@ class Session {
     const int shape = screen_.Shape() == CursorShape::Underline   ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                       : screen_.Shape() == CursorShape::HalfBlock ? VTERM_PROP_CURSORSHAPE_BLOCK
                                                                   : -1;
-    if (shape >= 0 && cursor_shape_ != shape) Fail("the cursor's shape", step_);
+    if (capabilities_.cursor_shape && shape >= 0 && cursor_shape_ != shape) Fail("the cursor's shape", step_);
   }
 
   // Attribute 7 is the terminal's own colours, 0x70 reverse video; others
@@ -281,6 +298,7 @@ class Session {
 
   TextScreen screen_;
   GlyphSet glyph_set_;
+  TerminalCapabilities capabilities_;
   TerminalRenderer renderer_;
   bool utf8_;
   uint32_t glyphs_[256];  // what each byte shows as on this terminal
@@ -298,13 +316,17 @@ class Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace varnhold;
-  if (size < 2) return 0;
+  if (size < 3) return 0;
   const Geometry screen = (data[0] & 3) == 3 ? kScreens[(data[0] >> 5) & 3]
                                              : Geometry{2 + (data[1] & 7), 2 + (data[1] >> 4)};
   const int extra_rows = (data[0] >> 2) & 1;
   const int extra_columns = ((data[0] >> 3) & 3) * 3;
-  Input in(data + 2, size - 2);
-  Session session(screen, screen.rows + extra_rows, screen.width + extra_columns, (data[0] & 0x80) == 0);
+  TerminalCapabilities capabilities;
+  capabilities.cursor_shape = (data[2] & 1) == 0;
+  capabilities.cursor_visibility = (data[2] & 2) == 0;
+  Input in(data + 3, size - 3);
+  Session session(screen, screen.rows + extra_rows, screen.width + extra_columns, (data[0] & 0x80) == 0,
+                  capabilities);
   session.Run(in);
   return 0;
 }
