@@ -11,7 +11,9 @@
 //     (and the BEL asked for), so no cell can become a control sequence.
 // After a release the terminal's cursor is visible with its default shape.
 // A terminal without cursor shapes or without cursor hiding is never sent
-// them.
+// them. A plain terminal is sent nothing but text, BS, CR LF and the BEL,
+// and its current line shows the row of the screen's cursor, with its
+// cursor in the screen's cursor column.
 //
 // Input: byte 0 chooses the screen (bits 0-1: 3 for one of the program's
 // geometries, chosen by bits 5-6; otherwise a small one, 2 to 9 rows and 2
@@ -19,9 +21,11 @@
 // and the last column is as near and each check far cheaper), the
 // terminal's extra rows and columns (bits 2-4) and UTF-8 or ASCII (bit 7);
 // byte 2 what the terminal lacks (bit 0: cursor shapes, bit 1: cursor
-// hiding); then operations, each a code byte and its arguments.
+// hiding, bit 2: cursor addressing, which makes it a plain terminal shown
+// lines of text); then operations, each a code byte and its arguments.
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,7 @@
 #include <string_view>
 
 #include "platform/posix/glyphs.h"
+#include "platform/posix/plain_renderer.h"
 #include "platform/posix/renderer.h"
 #include "platform/posix/terminal_capabilities.h"
 #include "platform/text_screen.h"
@@ -76,6 +81,9 @@ class Session {
         glyph_set_(utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii()),
         capabilities_(capabilities),
         renderer_(terminal_rows, terminal_columns, glyph_set_, capabilities_),
+        plain_renderer_(glyph_set_, PlainRenderer::LineEnd::kNewLine),
+        plain_(!capabilities.addressable),
+        writer_(plain_ ? static_cast<ScreenWriter&>(plain_renderer_) : renderer_),
         utf8_(utf8) {
     for (int byte = 0; byte < 256; ++byte) {
       const uint8_t b = static_cast<uint8_t>(byte);
@@ -175,20 +183,24 @@ class Session {
         if (b & 1) {
           const int rows_now = rows + (b >> 1) % 4;
           const int columns_now = width + (b >> 3) % 8;
-          renderer_.Resize(rows_now, columns_now);
-          vterm_set_size(vt_, rows_now, columns_now);
-          rows_ = rows_now;
-          columns_ = columns_now;
-        } else {
+          writer_.Resize(rows_now, columns_now);
+          if (!plain_) {
+            vterm_set_size(vt_, rows_now, columns_now);
+            rows_ = rows_now;
+            columns_ = columns_now;
+          }
+        } else if (!plain_) {
           // Stopped and continued: the terminal was used by someone else.
-          renderer_.Invalidate();
+          // (A plain terminal is never told so: the platform invalidates
+          // only a writer that changed modes.)
+          writer_.Invalidate();
           Scramble(in);
         }
         break;
       }
       default:
         Release();
-        if (in.Byte() & 1) Scramble(in);
+        if ((in.Byte() & 1) && !plain_) Scramble(in);
         break;
     }
   }
@@ -204,24 +216,52 @@ class Session {
   }
 
   ORACLE void Release() {
-    const std::string bytes(renderer_.Release());
+    const std::string bytes(writer_.Release());
     CheckBytes(bytes, false);
     Feed(bytes);
     if (!bytes.empty() && !cursor_visible_) Fail("the release left the cursor hidden", step_);
   }
 
   ORACLE void Render(bool bell) {
-    const std::string bytes(renderer_.Render(screen_, bell));
+    const std::string bytes(writer_.Render(screen_, bell));
     CheckBytes(bytes, bell);
     Feed(bytes);
-    if (renderer_.Active()) CheckTerminal();
+    if (plain_) {
+      CheckPlainLine();
+    } else if (renderer_.Active()) {
+      CheckTerminal();
+    }
+  }
+
+  // A plain terminal: its current line shows the row of the screen's cursor,
+  // with the terminal's cursor in the same column.
+  ORACLE void CheckPlainLine() {
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+    const int row = std::clamp(screen_.CursorRow(), 1, screen_.Rows());
+    for (int column = 1; column <= columns_; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(vterm_obtain_screen(vt_), VTermPos{cursor.row, column - 1}, &cell);
+      const uint32_t shown = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+      const uint32_t expected = column <= screen_.Width() ? glyphs_[screen_.At(row, column).character] : ' ';
+      if (shown != expected) {
+        std::fprintf(stderr, "column %d: U+%04X, expected U+%04X\n", column, shown, expected);
+        Fail("the plain line is not the cursor's row", step_);
+      }
+    }
+    if (cursor.col + 1 != std::clamp(screen_.CursorColumn(), 1, screen_.Width())) {
+      std::fprintf(stderr, "cursor in column %d, the screen's in %d\n", cursor.col + 1, screen_.CursorColumn());
+      Fail("the plain line's cursor", step_);
+    }
   }
 
   ORACLE void CheckBytes(std::string_view bytes, bool bell) const {
     for (size_t i = 0; i < bytes.size(); ++i) {
       const uint8_t c = static_cast<uint8_t>(bytes[i]);
-      const bool allowed = c == 0x1B || (c == 0x07 && bell && i + 1 == bytes.size()) || (c >= 0x20 && c != 0x7F);
-      if (!allowed) Fail("a control character sent", step_);
+      const bool allowed = (c == 0x1B && !plain_) || (c == 0x07 && bell && i + 1 == bytes.size()) ||
+                           (c >= 0x20 && c != 0x7F) || (plain_ && (c == '\b' || c == '\r' || c == '\n'));
+      if (!allowed) Fail(plain_ ? "a byte other than text, BS and line ends sent as plain" : "a control character sent",
+                         step_);
       if (!utf8_ && c >= 0x80) Fail("a byte beyond ASCII sent to an ASCII terminal", step_);
     }
     if (!capabilities_.cursor_visibility && bytes.find("\x1b[?25") != std::string_view::npos) {
@@ -300,6 +340,11 @@ class Session {
   GlyphSet glyph_set_;
   TerminalCapabilities capabilities_;
   TerminalRenderer renderer_;
+  PlainRenderer plain_renderer_;
+  // A terminal that cannot address the cursor gets plain lines; it is made
+  // wider than the screen, so that no line wraps.
+  bool plain_;
+  ScreenWriter& writer_;
   bool utf8_;
   uint32_t glyphs_[256];  // what each byte shows as on this terminal
   VTerm* vt_ = nullptr;
@@ -324,9 +369,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TerminalCapabilities capabilities;
   capabilities.cursor_shape = (data[2] & 1) == 0;
   capabilities.cursor_visibility = (data[2] & 2) == 0;
+  capabilities.addressable = (data[2] & 4) == 0;
   Input in(data + 3, size - 3);
-  Session session(screen, screen.rows + extra_rows, screen.width + extra_columns, (data[0] & 0x80) == 0,
-                  capabilities);
+  const int columns = screen.width + (capabilities.addressable ? extra_columns : 1);
+  Session session(screen, screen.rows + extra_rows, columns, (data[0] & 0x80) == 0, capabilities);
   session.Run(in);
   return 0;
 }
