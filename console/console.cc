@@ -1,7 +1,12 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "runtime/error.h"
 #include "runtime/messages.h"
@@ -27,23 +32,81 @@ bool IsControlAction(uint8_t c) {
 // out as it is.
 bool IsOutputAction(uint8_t c) { return c == 0 || (c >= 9 && c <= 13); }
 
-// The first byte from `from` on that standard output acts on, or the end.
-// Output is mostly printable text, so eight bytes at a time are first ruled
-// out together when none of them is below 14.
-size_t NextOutputAction(std::span<const uint8_t> bytes, size_t from) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
+#if defined(__SSE2__)
+// Bit i set when byte i of `block` is one that standard output acts on: 0,
+// or 9 to 13 (those less 9 are at most 4).
+uint32_t OutputActions(__m128i block) {
+  const __m128i less_nine = _mm_sub_epi8(block, _mm_set1_epi8(9));
+  const __m128i acted_on =
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
+                   _mm_cmpeq_epi8(_mm_min_epu8(less_nine, _mm_set1_epi8(4)), less_nine));
+  return static_cast<uint32_t>(_mm_movemask_epi8(acted_on));
+}
+
+// The action bits of the W bytes at p (W is 16, 8 or 4).
+template <int W>
+uint32_t OutputActionsAt(const uint8_t* p) {
+  if constexpr (W == 16) {
+    return OutputActions(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  } else if constexpr (W == 8) {
+    int64_t word;
+    std::memcpy(&word, p, 8);
+    return OutputActions(_mm_cvtsi64_si128(word)) & 0xFF;
+  } else {
+    int32_t word;
+    std::memcpy(&word, p, 4);
+    return OutputActions(_mm_cvtsi32_si128(word)) & 0xF;
+  }
+}
+
+// NextOutputAction W bytes at a time: forward while whole words are left,
+// then the word that ends at the end, which reaches back over bytes already
+// looked at (the text holds at least W bytes).
+template <int W>
+size_t NextOutputActionBy(std::span<const uint8_t> bytes, size_t from) {
+  const uint8_t* const data = bytes.data();
   size_t i = from;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    // Non-zero exactly when some byte of the word is below 14.
-    if (((word - kOnes * 14) & ~word & kHighBits) != 0) break;
+  for (; i + W <= bytes.size(); i += W) {
+    if (const uint32_t actions = OutputActionsAt<W>(data + i)) {
+      return i + static_cast<size_t>(std::countr_zero(actions));
+    }
   }
-  for (; i < bytes.size(); ++i) {
-    if (IsOutputAction(bytes[i])) return i;
-  }
+  if (i == bytes.size()) return i;
+  const size_t window = bytes.size() - W;
+  const uint32_t actions = OutputActionsAt<W>(data + window) >> (i - window);
+  return actions != 0 ? i + static_cast<size_t>(std::countr_zero(actions)) : bytes.size();
+}
+#endif
+
+// The first byte from `from` on that standard output acts on, or the end.
+// Output is mostly printable text, so whole words of it are ruled out at
+// once.
+size_t NextOutputAction(std::span<const uint8_t> bytes, size_t from) {
+#if defined(__SSE2__)
+  if (bytes.size() >= 16) return NextOutputActionBy<16>(bytes, from);
+  if (bytes.size() >= 8) return NextOutputActionBy<8>(bytes, from);
+  if (bytes.size() >= 4) return NextOutputActionBy<4>(bytes, from);
+#endif
+  size_t i = from;
+  while (i < bytes.size() && !IsOutputAction(bytes[i])) ++i;
   return i;
+}
+
+// Copies n bytes in words of 16, 8 or 4, the last word of a copy
+// overlapping the one before it.
+void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, in + i, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = in[i];
+  }
 }
 
 // Decimal text of a print item: sign position, digits, one blank.
@@ -159,7 +222,53 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
     for (uint8_t c : bytes) ScreenPutChar(c);
     return;
   }
-  // Runs of ordinary bytes go to standard output in one write.
+  if (bytes.empty()) return;  // an empty prompt, say
+  // Each byte takes at most two places in the output (a line end is CR LF).
+  const std::span<uint8_t> room = platform_.StandardOutputRoom();
+  if (room.size() >= 2 * bytes.size()) {
+    PutBytesIntoRoom(bytes, room);
+  } else {
+    PutBytesByRuns(bytes);
+  }
+}
+
+// Straight into the lent room: each run of ordinary bytes is copied, and
+// each byte that standard output acts on gives what OutputPutChar gives.
+void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room) {
+  uint8_t* out = room.data();
+  size_t start = 0;
+  for (;;) {
+    const size_t i = NextOutputAction(bytes, start);
+    CopyRun(out, bytes.data() + start, i - start);
+    out += i - start;
+    counted_column_ += static_cast<int>(i - start);
+    if (i == bytes.size()) break;
+    const uint8_t c = bytes[i];
+    switch (c) {
+      case 0:
+        break;
+      case 10:
+      case 13:
+        *out++ = 13;
+        *out++ = 10;
+        counted_column_ = 1;
+        break;
+      case 9:
+        *out++ = c;
+        counted_column_ = (counted_column_ + 7) / 8 * 8 + 1;
+        break;
+      default:  // 11 and 12
+        *out++ = c;
+        counted_column_ = 1;
+        break;
+    }
+    start = i + 1;
+  }
+  platform_.CommitStandardOutput(static_cast<size_t>(out - room.data()));
+}
+
+// Runs of ordinary bytes go to standard output in one write each.
+void Console::PutBytesByRuns(std::span<const uint8_t> bytes) {
   size_t start = 0;
   for (;;) {
     const size_t i = NextOutputAction(bytes, start);

@@ -90,6 +90,8 @@ class Console {
   void ItemEnding(ItemEnd end);
   void ScreenPutChar(uint8_t c);
   void LineFeed();
+  void PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room);
+  void PutBytesByRuns(std::span<const uint8_t> bytes);
   void OutputPutChar(uint8_t c);
   void WriteOutput(std::span<const uint8_t> bytes);
   void PrintNumberText(const char* text, size_t length, ItemEnd end);

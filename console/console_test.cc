@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
+#include "tests/dialogue.h"
 #include "runtime/error.h"
 
 namespace varnhold {
@@ -242,7 +243,7 @@ TEST_F(ConsoleTest, NextZoneItemEnd) {
 TEST_F(ConsoleTest, PrintMessageTakesSmallNumbersAsErrors) {
   console_.PrintMessage(6);
   console_.PrintMessage(0x8000);
-  EXPECT_EQ(Row(1), "OverflowRedo from start");
+  EXPECT_EQ(Row(1), std::string("Overflow") + testing::kRedoFromStart);
 }
 
 TEST_F(ConsoleTest, ATemporaryTextItemIsConsumed) {
@@ -287,23 +288,30 @@ TEST_F(RedirectedConsoleTest, CountedColumnRules) {
 
 TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
   // Each byte near the ones standard output acts on, at each place of a
-  // text longer than two words, in a text and one byte at a time.
+  // text longer than two blocks of sixteen, in a text and one byte at a
+  // time; with no room lent, a room too small for the text (byte by byte)
+  // and room enough for it in one pass.
   const uint8_t bytes[] = {0, 1, 8, 9, 10, 11, 12, 13, 14, 31, 127, 128, 141, 255};
-  for (uint8_t b : bytes) {
-    for (size_t place = 0; place < 21; ++place) {
-      std::string text = "abcdefghijklmnopqrstu";
-      text[place] = static_cast<char>(b);
-      FakePlatform one_by_one;
-      one_by_one.output_is_console = false;
-      Console model(one_by_one, run_);
-      for (char c : text) model.PutChar(static_cast<uint8_t>(c));
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG";
+  for (size_t lent : {0, 32, 256}) {
+    for (uint8_t b : bytes) {
+      for (size_t place = 0; place < plain.size(); ++place) {
+        std::string text = plain;
+        text[place] = static_cast<char>(b);
+        if (place % 5 == 0) text[plain.size() - 1 - place / 5] = 13;  // a second action
+        FakePlatform one_by_one;
+        one_by_one.output_is_console = false;
+        Console model(one_by_one, run_);
+        for (char c : text) model.PutChar(static_cast<uint8_t>(c));
 
-      fake_.output.clear();
-      console_.PutChar(11);  // back to column 1, like the model
-      fake_.output.clear();
-      Put(text);
-      EXPECT_EQ(fake_.output, one_by_one.output) << int{b} << " at " << place;
-      EXPECT_EQ(console_.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
+        FakePlatform fake;
+        fake.output_is_console = false;
+        fake.lent_output_size = lent;
+        Console console(fake, run_);
+        console.PutBytes(TextConstant(text).Bytes());
+        EXPECT_EQ(fake.output, one_by_one.output) << int{b} << " at " << place;
+        EXPECT_EQ(console.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
+      }
     }
   }
 }

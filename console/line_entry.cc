@@ -81,6 +81,7 @@ void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
     ~Taken() { platform.TakeStandardInput(count); }
   } taken{platform_};
   while (!done_ && taken.count < bytes.size()) {
+    if (!echo_ && TakeWholeLine(bytes, taken.count)) break;
     if (!echo_) {
       // With nothing shown there is no cursor to show or hide, and a byte
       // that translates to a character only joins the pending group, as Act
@@ -100,6 +101,34 @@ void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
     HideCursor();
     FeedInputByte(byte);
   }
+}
+
+// With nothing shown, a fresh line whose characters are all at hand up to
+// an Enter (CR, or LF) goes in whole: what the groups of sixteen would put
+// in one by one, overwriting from the start, when they stay within the 255
+// bytes; then Enter, with nothing pending, only ends the line at its end.
+// Gives false, taking nothing, for anything else (an empty line included:
+// its line feed may be the second byte of a CR LF).
+bool LineEntry::TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken) {
+  if (length_ != 0 || pending_count_ != 0 || insert_) return false;
+  const size_t start = taken;
+  size_t end = start;
+  while (end < bytes.size() && bytes[end] >= 32 && bytes[end] != 253) ++end;
+  const size_t count = end - start;
+  if (count == 0 || count > kLineCapacity || end == bytes.size() ||
+      (bytes[end] != 13 && bytes[end] != 10)) {
+    return false;
+  }
+  std::memcpy(line_, bytes.data() + start, count);
+  length_ = count;
+  line_[length_] = 0;
+  cursor_ = length_;
+  // After a character a line feed is an Enter as well; the mapping keeps
+  // only whether the Enter was a carriage return.
+  line_feeds_.Map(bytes[end]);
+  done_ = true;
+  taken = end + 1;
+  return true;
 }
 
 void LineEntry::StartLine() {

@@ -472,23 +472,24 @@ class WordMoveTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(WordMoveTest, StopsAtTheStartOfAWord) {
   const WordCase& c = GetParam();
-  for (PcKey key : {kCtrlLeft, PcKey{0x3002}}) {  // Ctrl-Left, Ctrl-B
+  const struct {
+    PcKey key;
+    size_t to;
+  } moves[] = {
+      {kCtrlLeft, c.left},
+      {PcKey{0x3002}, c.left},  // Ctrl-B
+      {kCtrlRight, c.right},
+      {PcKey{0x2106}, c.right},  // Ctrl-F
+  };
+  for (const auto& move : moves) {
     Machine m;
     m.StartAt(1, 1);
     m.Type(c.text);
     m.Press(kHome);
     for (size_t i = 0; i < c.cursor; ++i) m.Press(kRight);
-    m.Press(key);
-    EXPECT_EQ(m.entry.CursorIndex(), c.left) << c.text << " from " << c.cursor;
-  }
-  for (PcKey key : {kCtrlRight, PcKey{0x2106}}) {  // Ctrl-Right, Ctrl-F
-    Machine m;
-    m.StartAt(1, 1);
-    m.Type(c.text);
-    m.Press(kHome);
-    for (size_t i = 0; i < c.cursor; ++i) m.Press(kRight);
-    m.Press(key);
-    EXPECT_EQ(m.entry.CursorIndex(), c.right) << c.text << " from " << c.cursor;
+    m.Press(move.key);
+    EXPECT_EQ(m.entry.CursorIndex(), move.to)
+        << c.text << " from " << c.cursor << " by key " << std::hex << move.key;
   }
 }
 
@@ -913,6 +914,12 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       // Bytes above 31 but the ignored 253 are characters; a line feed after
       // a carriage return that such a byte followed still ends a line.
       std::string("a\xFD\xFE\xFF\x7F" " \0b\r\rcd\n\r\n", 15),
+      // Whole lines at hand: at and past the 255 bytes, sixteen and
+      // seventeen, a line feed after a line's carriage return, a line cut
+      // off by the end of input.
+      std::string(255, 'y') + "\n" + std::string(256, 'z') + "\r\n" + "w\r",
+      std::string(16, 'a') + "\r\n" + std::string(17, 'b') + "\n\n\rc\r\n\nd\n",
+      "ab\xFD" "c\r\n-1.5e3\r\nxyz",
   };
   for (const std::string& input : inputs) {
     std::string seen[2];

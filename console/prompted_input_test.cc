@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
+#include "tests/dialogue.h"
 
 namespace varnhold {
 namespace {
@@ -97,8 +98,8 @@ TEST_F(PromptedInputTest, RefusedRepliesRedoFromStartAndStoreNothing) {
     input_.InputItemSingle(value);
     input_.InputEnd();
     EXPECT_EQ(value, 5.0f) << bad;
-    EXPECT_EQ(fake_.output, "Amount: " + std::string(bad) +
-                                "\r\n\r\nRedo from start\r\nAmount: 5\r\n")
+    EXPECT_EQ(fake_.output,
+              "Amount: " + std::string(bad) + "\r\n" + testing::Refusal() + "Amount: 5\r\n")
         << bad;
   }
 }
@@ -107,9 +108,8 @@ TEST_F(PromptedInputTest, ConversionErrorShowsItsMessageThenRedo) {
   Reply("1e39\r-1e39\r2\r");
   EXPECT_EQ(AskSingle(), 2.0f);
   EXPECT_EQ(fake_.output,
-            "Amount: 1e39\r\n\r\nOverflow\r\nRedo from start\r\n"
-            "Amount: -1e39\r\n\r\nOverflow\r\nRedo from start\r\n"
-            "Amount: 2\r\n");
+            "Amount: 1e39\r\n" + testing::Refusal("Overflow") +
+                "Amount: -1e39\r\n" + testing::Refusal("Overflow") + "Amount: 2\r\n");
 }
 
 TEST_F(PromptedInputTest, EmptyPromptShowsNothingAgainOnRedo) {
@@ -119,7 +119,7 @@ TEST_F(PromptedInputTest, EmptyPromptShowsNothingAgainOnRedo) {
   input_.InputItemSingle(value);
   input_.InputEnd();
   EXPECT_EQ(value, 7.0f);
-  EXPECT_EQ(fake_.output, "x\r\n\r\nRedo from start\r\n7\r\n");
+  EXPECT_EQ(fake_.output, "x\r\n" + testing::Refusal() + "7\r\n");
 }
 
 TEST_F(PromptedInputTest, TextItems) {
@@ -157,8 +157,8 @@ TEST_F(PromptedInputTest, TextRepliesThatAreRefused) {
     fake_.output.clear();
     Reply(std::string(bad) + "\rY\r");
     EXPECT_EQ(AskText(), "Y") << bad;
-    EXPECT_EQ(fake_.output, "Go on ? " + std::string(bad) +
-                                "\r\n\r\nRedo from start\r\nGo on ? Y\r\n")
+    EXPECT_EQ(fake_.output,
+              "Go on ? " + std::string(bad) + "\r\n" + testing::Refusal() + "Go on ? Y\r\n")
         << bad;
   }
 }
@@ -195,7 +195,7 @@ TEST_F(PromptedInputTest, TooFewItemsAreRefused) {
   EXPECT_EQ(a, 1.0f);
   EXPECT_EQ(b, 2.0f);
   EXPECT_EQ(fake_.output,
-            "Amount: 1\r\n\r\nRedo from start\r\nAmount: 1,2\r\n");
+            "Amount: 1\r\n" + testing::Refusal() + "Amount: 1,2\r\n");
 }
 
 TEST_F(PromptedInputTest, FixedLengthTextTarget) {
@@ -217,7 +217,7 @@ TEST_F(PromptedInputScreenTest, RefusedAmountOnTheScreen) {
   EXPECT_EQ(value, 5.0f);
   EXPECT_EQ(Row(1), " 1 ) Enter: abc");
   EXPECT_EQ(Row(2), "");
-  EXPECT_EQ(Row(3), "Redo from start");
+  EXPECT_EQ(Row(3), testing::kRedoFromStart);
   EXPECT_EQ(Row(4), "5");
   EXPECT_EQ(console_.Row(), 5);
   EXPECT_EQ(console_.Column(), 1);

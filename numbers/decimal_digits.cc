@@ -1,5 +1,6 @@
 #include "numbers/decimal_digits.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -162,6 +163,43 @@ DecimalDigits IntegerDecimalDigits(int32_t value) {
   const char* const end =
       std::to_chars(result.digits, result.digits + sizeof result.digits, magnitude).ptr;
   result.count = static_cast<uint8_t>(end - result.digits);
+  return result;
+}
+
+// Why the cents from the bits are the cents of the sixteen digits. A Single
+// below 2^23 is m x 2^q with m an integer below 2^24 and q <= -1, so 100
+// times it is 100m / 2^s with s = -q, and rounding that half up takes
+// (100m + 2^(s-1)) >> s, all exact in 64 bits (100m < 2^31).
+//
+// The sixteen digits are the value to within half a unit of the sixteenth
+// digit plus the scaling's error, less than 10^-15 of the value. A value
+// whose cents end in exactly a half is m/8 with m odd: at most seven integer
+// digits and three decimals, which the sixteen digits hold exactly, so both
+// round it up. Any other value is further from the nearest half-cent than
+// that: 100m / 2^s lies at least 1 / 2^s from every odd multiple of 1/2
+// (for s >= 2 the difference of the numerators is odd; s = 1 and below give
+// whole cents), which is at least 1 / (100m) > 4 x 10^-10 of the value. So
+// the digits and the value lie on the same side of every half-cent and
+// round to the same cents. bench/cents_check.cc compares the two on every
+// half-cent and on hundreds of millions of other values.
+std::optional<DecimalDigits> SingleDecimalDigitsInCents(float value) {
+  const auto bits = std::bit_cast<uint32_t>(value);
+  const uint32_t biased_exponent = (bits >> 23) & 0xFF;
+  // 150 is the exponent of 2^23.
+  if (biased_exponent >= 150) return std::nullopt;
+  const uint64_t m = biased_exponent == 0 ? (bits & 0x7FFFFF) : (bits & 0x7FFFFF) | 0x800000;
+  const uint32_t shift = biased_exponent == 0 ? 149 : 150 - biased_exponent;
+  // Past 32 places the half alone exceeds 100m: nothing is left.
+  const uint64_t cents = shift >= 33 ? 0 : (100 * m + (uint64_t{1} << (shift - 1))) >> shift;
+
+  DecimalDigits result;
+  result.sign = (bits >> 31) != 0 && (bits & 0x7FFFFFFF) != 0 ? '-' : ' ';
+  if (cents == 0) return result;  // "0", the sign kept
+  const std::to_chars_result end =
+      std::to_chars(result.digits, result.digits + sizeof result.digits, cents);
+  result.count = static_cast<uint8_t>(end.ptr - result.digits);
+  result.exponent = -2;
+  DropTrailingZeros(result);
   return result;
 }
 

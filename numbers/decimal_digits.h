@@ -22,6 +22,7 @@
 #define VARNHOLD_NUMBERS_DECIMAL_DIGITS_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "numbers/arithmetic.h"
 
@@ -37,6 +38,20 @@ struct DecimalDigits {
 DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value);
 DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value);
 DecimalDigits IntegerDecimalDigits(int32_t value);
+
+// The digits of a Single of magnitude below 2^23 rounded half away from zero
+// to two decimals: the same digits as SingleDecimalDigits(value) cut to two
+// decimals and rounded half up on the first dropped digit, the way a fixed
+// money field rounds them, but found from the value's bits alone. The sign
+// is that of the value ('-' also when it rounds to zero), but zero of either
+// sign has a blank. Nothing at 2^23 and above (or for an infinity or a NaN).
+//
+//   67.09f    -> ' ', "6709", exponent -2     (67.089996337890625)
+//   0.125f    -> ' ', "13", exponent -2       (an exact half-cent: up)
+//   -0.004f   -> '-', "0", exponent 0
+//   1000.0f   -> ' ', "1", exponent 3
+//   8388608.0f -> nothing
+std::optional<DecimalDigits> SingleDecimalDigitsInCents(float value);
 
 }  // namespace varnhold
 

@@ -5,9 +5,13 @@
 #include <string>
 
 #include "platform/fake_platform.h"
+#include "tests/dialogue.h"
 
 namespace varnhold {
 namespace {
+
+using testing::kHitAnyKey;
+using testing::ReportLine;
 
 // One console over the in-memory machine, on the screen or redirected.
 struct ReportFixture {
@@ -30,20 +34,13 @@ TEST(ReportErrorTest, ExactBytesOfEachKindOfReport) {
     std::string bytes;
   };
   const Case cases[] = {
-      {6, 0x02EC, "\r\nOverflow in module ZEMRO    at address 0DE4:02EC\r\n"},
-      {62, 0x0112,
-       "\r\nInput past end of file in module ZEMRO    at address "
-       "0DE4:0112\r\n"},
-      {1, 0x0000,
-       "\r\nUnprintable error in module ZEMRO    at address 0DE4:0000\r\n"},
-      {255, 0xABCD,
-       "\r\nUnprintable error in module ZEMRO    at address 0DE4:ABCD\r\n"},
-      {0x9000, 0x0F0A,
-       "\r\nString space corrupt in module ZEMRO    at address 0DE4:0F0A\r\n"},
-      {0x9400, 0x0357,
-       "\r\nNo line number in module ZEMRO    at address 0DE4:0357\r\n"},
-      {0x9123, 0x0001,
-       "\r\nUnprintable error in module ZEMRO    at address 0DE4:0001\r\n"},
+      {6, 0x02EC, "\r\n" + ReportLine("Overflow", "02EC") + "\r\n"},
+      {62, 0x0112, "\r\n" + ReportLine("Input past end of file", "0112") + "\r\n"},
+      {1, 0x0000, "\r\n" + ReportLine("Unprintable error", "0000") + "\r\n"},
+      {255, 0xABCD, "\r\n" + ReportLine("Unprintable error", "ABCD") + "\r\n"},
+      {0x9000, 0x0F0A, "\r\n" + ReportLine("String space corrupt", "0F0A") + "\r\n"},
+      {0x9400, 0x0357, "\r\n" + ReportLine("No line number", "0357") + "\r\n"},
+      {0x9123, 0x0001, "\r\n" + ReportLine("Unprintable error", "0001") + "\r\n"},
       {0x9800, 0x0112, "\r\nRequires DOS 2.10 or later\r\n"},
       {0x9802, 0x0112, "\r\nOut of memory\r\n"},
   };
@@ -64,7 +61,7 @@ TEST(ReportErrorTest, AfterALineEndTheReportLeavesAnEmptyLine) {
   ReportError(f.console, f.run, error::kOverflow);
   EXPECT_EQ(f.platform.Row(5), std::string(80, ' '));
   EXPECT_EQ(f.platform.Row(6).substr(0, 52),
-            "Overflow in module ZEMRO    at address 0DE4:02EC    ");
+            ReportLine("Overflow", "02EC") + "    ");
   EXPECT_EQ(f.console.Row(), 7);
   EXPECT_EQ(f.console.Column(), 1);
   EXPECT_TRUE(f.platform.output.empty());
@@ -122,7 +119,7 @@ TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
   KeyWait(f.console, f.run);
   EXPECT_EQ(f.platform.Row(10), std::string(80, ' '));
   EXPECT_EQ(f.platform.Row(11).substr(0, 32),
-            "Hit any key to return to system ");
+            std::string(kHitAnyKey) + " ");
   EXPECT_EQ(f.console.Row(), 12);
   EXPECT_EQ(f.console.Column(), 1);
   EXPECT_EQ(f.platform.trace,
@@ -187,8 +184,7 @@ TEST(WriteMessageTest, NumbersBelow256AreNumberedErrors) {
   WriteMessage(f.console, 0x8007);
   WriteMessage(f.console, 0x0100);  // not a numbered error, no record
   EXPECT_EQ(f.platform.output,
-            "OverflowOverflowUnprintable errorHit any key to return to system"
-            "Unprintable error");
+            std::string("OverflowOverflowUnprintable error") + kHitAnyKey + "Unprintable error");
 }
 
 }  // namespace

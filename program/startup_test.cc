@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
+#include "tests/dialogue.h"
 
 namespace varnhold {
 namespace {
@@ -15,8 +16,7 @@ using Trace = std::vector<std::string>;
 
 constexpr std::string_view kBannerStart =
     "===============================================\r\n";
-constexpr std::string_view kOverflowReport =
-    "Overflow in module ZEMRO    at address 0DE4:";
+const std::string kOverflowReport = testing::ReportLine("Overflow", "");
 
 std::string Trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -44,27 +44,40 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 // --- the version tests -----------------------------------------------------
 
-TEST(StartUpTest, BelowVersion2EndsAtOnceWithNoOutputAtAll) {
-  for (SystemVersion version : {SystemVersion{1, 0}, SystemVersion{1, 99}}) {
+// Below 2.00 the program ends at once, with nothing written and nothing
+// touched (not even the screen is given back); 2.00 to 2.09 is refused with
+// a message; 2.10 and later run the ledger.
+TEST(StartUpTest, TheSystemVersionDecidesWhetherTheLedgerRuns) {
+  struct Case {
+    SystemVersion version;
+    int exit_code;
+    std::string output;  // all of it; for a ledger run, its start
+    Trace trace;         // when the ledger does not run
+  };
+  const std::string kRefusal = "\r\nRequires DOS 2.10 or later\r\n";
+  const Case cases[] = {
+      {{1, 0}, 1, "", {}},
+      {{1, 99}, 1, "", {}},
+      {{2, 0}, 1, kRefusal, {"release"}},
+      {{2, 9}, 1, kRefusal, {"release"}},
+      {{2, 10}, 0, std::string(kBannerStart), {}},
+      {{3, 0}, 0, std::string(kBannerStart), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version.major) + "." + std::to_string(c.version.minor));
+    const bool ledger_runs = c.exit_code == 0;
     FakePlatform platform;
-    Redirect(platform, "100\r\n");
-    platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 1);
-    EXPECT_EQ(platform.output, "");
-    EXPECT_TRUE(platform.trace.empty());  // BREAK untouched, nothing released
-    EXPECT_TRUE(platform.break_setting);
-  }
-}
-
-TEST(StartUpTest, Versions2_00To2_09RequireANewerSystem) {
-  for (SystemVersion version : {SystemVersion{2, 0}, SystemVersion{2, 9}}) {
-    FakePlatform platform;
-    Redirect(platform, "100\r\n");
-    platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 1);
-    EXPECT_EQ(platform.output, "\r\nRequires DOS 2.10 or later\r\n");
+    Redirect(platform, ledger_runs ? "0\r\n0\r\nN\r\n" : "100\r\n");
+    platform.version = c.version;
+    EXPECT_EQ(RunProgram(platform), c.exit_code);
+    if (ledger_runs) {
+      EXPECT_TRUE(platform.output.starts_with(c.output));
+      continue;
+    }
+    EXPECT_EQ(platform.output, c.output);
+    EXPECT_EQ(platform.trace, c.trace);
     EXPECT_EQ(platform.pauses, 0);
-    EXPECT_EQ(platform.trace, (Trace{"release"}));
+    EXPECT_TRUE(platform.break_setting);
   }
 }
 
@@ -79,16 +92,6 @@ TEST(StartUpTest, OnTheScreenTheVersionMessageHasALineOfItsOwnAndNoKeyWait) {
   EXPECT_EQ(platform.Screen().CursorRow(), 9);
   EXPECT_EQ(platform.Screen().CursorColumn(), 1);
   EXPECT_TRUE(platform.Screen().CursorVisible());
-}
-
-TEST(StartUpTest, Versions2_10AndLaterRunTheLedger) {
-  for (SystemVersion version : {SystemVersion{2, 10}, SystemVersion{3, 0}}) {
-    FakePlatform platform;
-    Redirect(platform, "0\r\n0\r\nN\r\n");
-    platform.version = version;
-    EXPECT_EQ(RunProgram(platform), 0);
-    EXPECT_TRUE(platform.output.starts_with(kBannerStart));
-  }
 }
 
 // --- the fatal start-up frame errors ---------------------------------------
@@ -324,8 +327,7 @@ TEST(TerminationTest, PostingOverflowReportsWaitsForAKeyAndEndsWith1) {
   EXPECT_EQ(Trimmed(platform.Row(credit + 2)),
             std::string(kOverflowReport) + "02EC");
   EXPECT_EQ(Trimmed(platform.Row(credit + 3)), "");
-  EXPECT_EQ(Trimmed(platform.Row(credit + 4)),
-            "Hit any key to return to system");
+  EXPECT_EQ(Trimmed(platform.Row(credit + 4)), testing::kHitAnyKey);
   EXPECT_EQ(platform.Screen().CursorRow(), credit + 5);
   EXPECT_EQ(platform.Screen().CursorColumn(), 1);
 
@@ -349,8 +351,7 @@ TEST(TerminationTest, BreakStandsAfterTheTypedTextThenTheKeyWaitBelowIt) {
   ASSERT_NE(prompt, 0);
   EXPECT_EQ(Trimmed(platform.Row(prompt)),
             "Type starting balance, then press <ENTER>: 12*Break*");
-  EXPECT_EQ(Trimmed(platform.Row(prompt + 1)),
-            "Hit any key to return to system");
+  EXPECT_EQ(Trimmed(platform.Row(prompt + 1)), testing::kHitAnyKey);
   EXPECT_EQ(platform.Screen().CursorRow(), prompt + 2);
   EXPECT_TRUE(platform.later_keys.empty());
   EXPECT_TRUE(platform.break_setting);
@@ -409,7 +410,7 @@ TEST(TerminationTest, InputRedirectedEndOfInputMidLineReportsOnTheNextRow) {
   EXPECT_EQ(Trimmed(platform.Row(request)),
             " 1 ) Enter transaction amount (0 to end):");
   EXPECT_EQ(Trimmed(platform.Row(request + 1)),
-            "Input past end of file in module ZEMRO    at address 0DE4:019A");
+            testing::ReportLine("Input past end of file", "019A"));
   EXPECT_EQ(platform.pauses, 0);
 }
 
@@ -445,8 +446,7 @@ TEST(TerminationTest, EveryDeviceFailureOfStandardInputIsReportedByTheTable) {
     EXPECT_EQ(RunProgram(platform), 1);
     EXPECT_TRUE(EndsWith(platform.output,
                          "Type starting balance, then press <ENTER>: \r\n" +
-                             std::string(c.text) +
-                             " in module ZEMRO    at address 0DE4:0112\r\n"))
+                             testing::ReportLine(c.text, "0112") + "\r\n"))
         << platform.output;
     EXPECT_EQ(platform.pauses, 0);
   }

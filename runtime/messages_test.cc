@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "tests/dialogue.h"
+
 namespace varnhold {
 namespace {
 
@@ -18,9 +20,9 @@ TEST(MessageTextTest, TextsAreExactIncludingTheirControlBytes) {
       {0x103E, "Input past end of file"},
       {0x104C, "Path not found"},
       {0x10FF, "Unprintable error"},
-      {0x8000, "Redo from start"},
+      {0x8000, testing::kRedoFromStart},
       {0x8001, "Bytes free\r"},
-      {0x8007, "Hit any key to return to system"},
+      {0x8007, testing::kHitAnyKey},
       {0x8008, " in "},
       {0x800B, "module "},
       {0x800C, " at address "},

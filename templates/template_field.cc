@@ -1,6 +1,7 @@
 #include "templates/template_field.h"
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <iterator>
 
@@ -337,26 +338,21 @@ size_t LayoutExponential(const TemplateField& field,
 
 }  // namespace
 
-size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
-                    char exponent_letter, char (&buffer)[kLayoutBufferSize]) {
-  Output out(buffer);
-  if (field.exponent_digits != 0) {
-    return LayoutExponential(field, digits, exponent_letter, false, out);
-  }
+namespace {
 
+// The fixed layout of a digit string already rounded to the field's
+// decimals, or nothing (need > 4) when the number takes the exponential
+// form instead.
+std::optional<size_t> LayoutFixed(const TemplateField& field, const DecimalDigits& digits,
+                                  const Significand& s, Output& out) {
   const SignInfo sign = SignOf(field, digits);
   const int P = field.integer_positions;
   const int k = field.fraction_digits;
-
-  // Rounding comes first: it can add an integer digit (9999.995 -> 10,000.00)
-  // and so change the commas and the fit.
-  Significand s(digits);
-  s.RoundTo(s.I + k);
   const int I = s.I;
   const int W =
       I > 0 ? I + (field.thousands_separators ? (I - 1) / 3 : 0) : 0;
   const int need = W + sign.D + sign.S - P;
-  if (need > 4) return LayoutExponential(field, digits, exponent_letter, true, out);
+  if (need > 4) return std::nullopt;
 
   if (need >= 1) out.Put('%');  // printed in full, wider than the field
   const bool zero_before_point = PutFill(out, field, -need, I <= 0);
@@ -374,6 +370,31 @@ size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
   }
   if (field.trailing_sign) out.Put(sign.character);
   return out.Length();
+}
+
+}  // namespace
+
+size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
+                    char exponent_letter, char (&buffer)[kLayoutBufferSize]) {
+  Output out(buffer);
+  if (field.exponent_digits != 0) {
+    return LayoutExponential(field, digits, exponent_letter, false, out);
+  }
+  // Rounding comes first: it can add an integer digit (9999.995 -> 10,000.00)
+  // and so change the commas and the fit.
+  Significand s(digits);
+  s.RoundTo(s.I + field.fraction_digits);
+  if (std::optional<size_t> length = LayoutFixed(field, digits, s, out)) return *length;
+  // The exponential form rounds the digits as they came, to a place of its
+  // own.
+  return LayoutExponential(field, digits, exponent_letter, true, out);
+}
+
+size_t LayoutRoundedNumber(const TemplateField& field, const DecimalDigits& digits,
+                           char (&buffer)[kLayoutBufferSize]) {
+  if (field.exponent_digits != 0) return 0;
+  Output out(buffer);
+  return LayoutFixed(field, digits, Significand(digits), out).value_or(0);
 }
 
 }  // namespace varnhold

@@ -100,6 +100,14 @@ inline constexpr size_t kLayoutBufferSize = 34;
 size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
                     char exponent_letter, char (&out)[kLayoutBufferSize]);
 
+// LayoutNumber for digits that are already rounded to the field's decimals
+// (SingleDecimalDigitsInCents for a field of two): the same characters, or 0
+// with nothing written when the field is exponential or the number would
+// take the exponential form, which rounds the unrounded digits.
+// REQUIRES: as LayoutNumber; digits has no more decimals than the field.
+size_t LayoutRoundedNumber(const TemplateField& field, const DecimalDigits& digits,
+                           char (&out)[kLayoutBufferSize]);
+
 }  // namespace varnhold
 
 #endif  // VARNHOLD_TEMPLATES_TEMPLATE_FIELD_H_

@@ -12,12 +12,14 @@ TemplatePrinter::TemplatePrinter(Console& console, TextSpace& space,
       picture_(space) {}
 
 void TemplatePrinter::BeginTemplate(TextOperand picture) {
-  // The statements of a loop give the same template again and again: the
-  // tokens of the same bytes are the same tokens, so only other bytes are
-  // parsed.
-  const bool same_bytes = std::ranges::equal(picture.Bytes(), picture_.Bytes());
-  TextAssign(space_, std::move(picture), picture_);
-  if (!same_bytes) ParseTemplate(picture_.Bytes(), tokens_);
+  // The statements of a loop give the same template again and again: a
+  // copy of the same bytes is the copy already held, with the same tokens,
+  // so only other bytes are copied and parsed. (A temporary given here is
+  // released as `picture` goes, copied or not.)
+  if (!std::ranges::equal(picture.Bytes(), picture_.Bytes())) {
+    TextAssign(space_, std::move(picture), picture_);
+    ParseTemplate(picture_.Bytes(), tokens_);
+  }
   pending_ = nullptr;
   next_token_ = 0;
 }
@@ -49,20 +51,41 @@ void TemplatePrinter::Finish(ItemEnd end) {
   if (end == ItemEnd::kEndLine) console_.EndStatement(end);
 }
 
-void TemplatePrinter::PrintNumber(const DecimalDigits& digits,
-                                  char exponent_letter, ItemEnd end) {
+const TemplateField& TemplatePrinter::NumericField() {
   const TemplateField& field = FieldForValue();
   if (field.kind != FieldKind::kNumeric) RaiseError(error::kTypeMismatch);
   if (field.Width() > TemplateField::kMaxWidth) {
     RaiseError(error::kIllegalFunctionCall);
   }
-  char text[kLayoutBufferSize];
-  const size_t length = LayoutNumber(field, digits, exponent_letter, text);
+  return field;
+}
+
+void TemplatePrinter::PrintLaidOut(const char* text, size_t length, ItemEnd end) {
   console_.PutBytes({reinterpret_cast<const uint8_t*>(text), length});
   Finish(end);
 }
 
+void TemplatePrinter::PrintNumber(const DecimalDigits& digits,
+                                  char exponent_letter, ItemEnd end) {
+  const TemplateField& field = NumericField();
+  char text[kLayoutBufferSize];
+  PrintLaidOut(text, LayoutNumber(field, digits, exponent_letter, text), end);
+}
+
 void TemplatePrinter::PrintTemplatedItem(float value, ItemEnd end) {
+  // A money field with two decimals, the ledger's every line, takes the
+  // amount's cents from its bits when it is below 2^23: the same
+  // characters without the sixteen digits.
+  const TemplateField& field = NumericField();
+  if (field.has_point && field.fraction_digits == 2) {
+    if (const std::optional<DecimalDigits> cents = SingleDecimalDigitsInCents(value)) {
+      char text[kLayoutBufferSize];
+      if (const size_t length = LayoutRoundedNumber(field, *cents, text)) {
+        PrintLaidOut(text, length, end);
+        return;
+      }
+    }
+  }
   PrintNumber(SingleDecimalDigits(arithmetic_, value), 'E', end);
 }
 void TemplatePrinter::PrintTemplatedItem(double value, ItemEnd end) {

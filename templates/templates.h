@@ -57,8 +57,11 @@ class TemplatePrinter {
   // Prints literals from the scan position up to the next field (which
   // becomes pending) or the template's end.
   void ScanToField();
+  // The field for a number; raises the errors of a field that takes none.
+  const TemplateField& NumericField();
   void PrintNumber(const DecimalDigits& digits, char exponent_letter,
                    ItemEnd end);
+  void PrintLaidOut(const char* text, size_t length, ItemEnd end);
   void Finish(ItemEnd end);
 
   Console& console_;

@@ -462,6 +462,17 @@ TEST_F(TemplatesTest, EachStatementScansItsOwnTemplate) {
             error::kTypeMismatch);
 }
 
+// A template given as a temporary is released whether its bytes are new or
+// the same as the last statement's (which are not copied again).
+TEST_F(TemplatesTest, TemplateTemporariesAreReleasedCopiedOrNot) {
+  for (const char* picture : {"t=## ", "t=## ", "u=#.# ", "u=#.# "}) {
+    templates_.BeginTemplate(MakeTemporary(space_, TextConstant(picture).Bytes()));
+    EXPECT_EQ(space_.TemporaryCount(), 0u) << picture;
+    templates_.PrintTemplatedItem(int16_t{7}, ItemEnd::kEndLine);
+  }
+  EXPECT_EQ(Output(), "t= 7 \r\nt= 7 \r\nu=7.0 \r\nu=7.0 \r\n");
+}
+
 // The text space may move the template's bytes between two values of one
 // statement (here a text value that needs the space compacted): the rest of
 // the template still prints from where its bytes are now.

@@ -34,69 +34,48 @@ size_t Count(std::string_view text, std::string_view part) {
   return count;
 }
 
-struct StopCase {
+struct ContinueCase {
   const char* name;
   std::string reply;
-  friend void PrintTo(const StopCase& c, std::ostream* os) {
+  bool stops;  // else a second cycle follows, which N stops
+  friend void PrintTo(const ContinueCase& c, std::ostream* os) {
     *os << "reply '" << c.reply << "'";
   }
 };
 
-class ContinueStopsTest : public ::testing::TestWithParam<StopCase> {};
+class ContinueTest : public ::testing::TestWithParam<ContinueCase> {};
 
-TEST_P(ContinueStopsTest, TheRunEndsRightAfterTheReplyLine) {
-  const RunResult run = RunWithReply(GetParam().reply);
-  EXPECT_EQ(run.exit_code, 0);
-  const std::string ending =
-      std::string(kContinuePrompt) + GetParam().reply + "\r\n";
-  ASSERT_GE(run.output.size(), ending.size());
-  EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending);
-  EXPECT_EQ(Count(run.output, kContinuePrompt), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ContinueStopsTest,
-    ::testing::Values(StopCase{"LowerN", "n"}, StopCase{"BlankedN", " n "},
-                      StopCase{"UpperN", "N"}, StopCase{"QuotedN", "\"N\""},
-                      StopCase{"QuotedLowerN", " \"n\" "}),
-    [](const ::testing::TestParamInfo<StopCase>& param) {
-      return std::string(param.param.name);
-    });
-
-struct GoOnCase {
-  const char* name;
-  std::string reply;
-  std::string after_prompt;  // up to the next balance line
-  friend void PrintTo(const GoOnCase& c, std::ostream* os) {
-    *os << "reply '" << c.reply << "'";
-  }
-};
-
-class ContinueGoesOnTest : public ::testing::TestWithParam<GoOnCase> {};
-
-TEST_P(ContinueGoesOnTest, AnotherCycleFollowsTheReplyLine) {
-  const RunResult run = RunWithReply(GetParam().reply);
+TEST_P(ContinueTest, TheReplyLineThenTheEndOrAnotherCycle) {
+  const ContinueCase& c = GetParam();
+  const RunResult run = RunWithReply(c.reply);
   EXPECT_EQ(run.exit_code, 0);
   const size_t prompt = run.output.find(kContinuePrompt);
   ASSERT_NE(prompt, std::string::npos);
   const size_t start = prompt + kContinuePrompt.size();
+  // After the question only the reply's line, up to the end of the run or
+  // to the next cycle's balance line.
   const size_t balance = run.output.find(kBalanceLine, start);
-  ASSERT_NE(balance, std::string::npos);
-  EXPECT_EQ(run.output.substr(start, balance - start), GetParam().after_prompt);
-  // The second cycle's question is answered N and ends the run.
-  EXPECT_EQ(Count(run.output, kContinuePrompt), 2u);
-  const std::string ending = std::string(kContinuePrompt) + "N\r\n";
-  EXPECT_EQ(run.output.substr(run.output.size() - ending.size()), ending);
+  EXPECT_EQ(balance == std::string::npos, c.stops);
+  EXPECT_EQ(run.output.substr(start, balance - start), c.reply + "\r\n");
+  EXPECT_EQ(Count(run.output, kContinuePrompt), c.stops ? 1u : 2u);
+  const std::string ending =
+      std::string(kContinuePrompt) + (c.stops ? c.reply : "N") + "\r\n";
+  EXPECT_TRUE(run.output.ends_with(ending));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, ContinueGoesOnTest,
-    ::testing::Values(GoOnCase{"No", "no", "no\r\n"},
-                      GoOnCase{"Yes", "Y", "Y\r\n"},
-                      GoOnCase{"Empty", "", "\r\n"},
-                      GoOnCase{"QuotedNo", "\"no\"", "\"no\"\r\n"},
-                      GoOnCase{"Blank", " ", " \r\n"}),
-    [](const ::testing::TestParamInfo<GoOnCase>& param) {
+    Replies, ContinueTest,
+    ::testing::Values(ContinueCase{"LowerN", "n", true},
+                      ContinueCase{"BlankedN", " n ", true},
+                      ContinueCase{"UpperN", "N", true},
+                      ContinueCase{"QuotedN", "\"N\"", true},
+                      ContinueCase{"QuotedLowerN", " \"n\" ", true},
+                      ContinueCase{"No", "no", false},
+                      ContinueCase{"Yes", "Y", false},
+                      ContinueCase{"Empty", "", false},
+                      ContinueCase{"QuotedNo", "\"no\"", false},
+                      ContinueCase{"Blank", " ", false}),
+    [](const ::testing::TestParamInfo<ContinueCase>& param) {
       return std::string(param.param.name);
     });
 
@@ -111,7 +90,7 @@ TEST(ContinueRedirectedTest, ATwoItemReplyIsAskedAgain) {
   const size_t balance = run.output.find(kBalanceLine, start);
   ASSERT_NE(balance, std::string::npos);
   EXPECT_EQ(run.output.substr(start, balance - start),
-            "N, yes\r\n\r\nRedo from start\r\n" + std::string(kContinuePrompt) +
+            "N, yes\r\n" + testing::Refusal() + std::string(kContinuePrompt) +
                 "0\r\n");
 }
 

@@ -1,10 +1,11 @@
-// The ledger's texts as the end-to-end tests expect to see them, written out
-// here on their own (not taken from the program) so that a changed text in
-// the program shows as a failing test.
+// The dialogue's texts as the tests expect to see them, written out here on
+// their own (not taken from the program) so that a changed text in the
+// program shows as a failing test. Each text is written once.
 #ifndef VARNHOLD_TESTS_DIALOGUE_H_
 #define VARNHOLD_TESTS_DIALOGUE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnhold::testing {
@@ -14,6 +15,28 @@ inline constexpr char kStartingBalancePrompt[] =
 inline constexpr char kEntryRequest[] = ") Enter transaction amount (0 to end): ";
 inline constexpr char kContinuePrompt[] =
     "Enter Y for Yes to Continue or N for No to Stop ? ";
+inline constexpr char kRedoFromStart[] = "Redo from start";
+inline constexpr char kDashLine[] = "--------------------------";  // above the total
+inline constexpr char kHitAnyKey[] = "Hit any key to return to system";
+
+// A failure report's line: the message and the place of the failing
+// statement, at the ledger's segment.
+//   ReportLine("Overflow", "02EC")
+//     -> "Overflow in module ZEMRO    at address 0DE4:02EC"
+inline constexpr char kReportPlace[] = " in module ZEMRO    at address 0DE4:";
+inline std::string ReportLine(std::string_view message, std::string_view offset) {
+  return std::string(message) + kReportPlace + std::string(offset);
+}
+
+// What follows a refused reply's line end, redirected: an empty line, the
+// error's message when the conversion raised one, and "Redo from start".
+//   "abc\r\n" + Refusal()            -> "abc\r\n\r\nRedo from start\r\n"
+//   "1e39\r\n" + Refusal("Overflow") -> "1e39\r\n\r\nOverflow\r\nRedo from start\r\n"
+inline std::string Refusal(std::string_view message = {}) {
+  std::string text = "\r\n";
+  if (!message.empty()) text.append(message).append("\r\n");
+  return text + kRedoFromStart + "\r\n";
+}
 
 // The request for entry `number`: " 1 ) Enter transaction amount (0 to end): ".
 inline std::string EntryPrompt(int number) {

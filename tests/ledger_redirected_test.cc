@@ -28,7 +28,7 @@ const std::string kBanner =
     "\r\n";
 const std::string kStartPrompt = testing::kStartingBalancePrompt;
 const std::string kContinue = testing::kContinuePrompt;
-const std::string kTotals = "\r\n--------------------------\r\n";
+const std::string kTotals = std::string("\r\n") + testing::kDashLine + "\r\n";
 
 std::string Entry(int number, const std::string& reply) {
   return testing::EntryPrompt(number) + reply + "\r\n";
@@ -81,7 +81,7 @@ TEST(LedgerRedirectedTest, RefusedAmountIsAskedAgainWithoutTheRequest) {
   RunResult run = RunRedirected("\nword\n2\n\nN\n");
   EXPECT_EQ(run.output, kBanner + kStartPrompt + "\r\n" +
                             "Your Balance is           $0.00\r\n" +
-                            Entry(1, "word") + "\r\nRedo from start\r\n" +
+                            Entry(1, "word") + testing::Refusal() +
                             "2\r\n" + Entry(2, "") +
                             "CREDIT:        $2.00\r\n" + kTotals +
                             "Final Total:           $2.00\r\n" + kContinue +
@@ -91,7 +91,7 @@ TEST(LedgerRedirectedTest, RefusedAmountIsAskedAgainWithoutTheRequest) {
 TEST(LedgerRedirectedTest, RefusedStartingBalanceShowsThePromptAgain) {
   RunResult run = RunRedirected("12abc\n3\n\nN\n");
   EXPECT_EQ(run.output.substr(kBanner.size()),
-            kStartPrompt + "12abc\r\n\r\nRedo from start\r\n" + kStartPrompt +
+            kStartPrompt + "12abc\r\n" + testing::Refusal() + kStartPrompt +
                 "3\r\n" + "Your Balance is           $3.00\r\n" + Entry(1, "") +
                 kTotals + "Final Total:           $3.00\r\n" + kContinue +
                 "N\r\n");
@@ -155,16 +155,14 @@ TEST(LedgerRedirectedTest, EndOfInputEndsWithTheReport) {
   EXPECT_EQ(run.output.substr(kBanner.size()),
             kStartPrompt + "5\r\n" + "Your Balance is           $5.00\r\n" +
                 Entry(1, "").substr(0, Entry(1, "").size() - 2) +
-                "\r\nInput past end of file in module ZEMRO    at address "
-                "0DE4:019A\r\n");
+                "\r\n" + testing::ReportLine("Input past end of file", "019A") + "\r\n");
   EXPECT_EQ(run.exit_code, 1);
 }
 
 TEST(LedgerRedirectedTest, NoInputAtAllEndsWithTheReport) {
   RunResult run = RunRedirected("");
-  EXPECT_EQ(run.output, kBanner + kStartPrompt +
-                            "\r\nInput past end of file in module ZEMRO    "
-                            "at address 0DE4:0112\r\n");
+  EXPECT_EQ(run.output, kBanner + kStartPrompt + "\r\n" +
+                            testing::ReportLine("Input past end of file", "0112") + "\r\n");
   EXPECT_EQ(run.exit_code, 1);
 }
 

@@ -33,13 +33,17 @@ TEST(LifecycleRedirectedTest,
   ASSERT_GE(lines.size(), 4u);
   const size_t n = lines.size();
   EXPECT_EQ(lines[n - 1], "");  // the report's line break is the last output
-  constexpr std::string_view kReport =
-      "Overflow in module ZEMRO    at address 0DE4:";
+  const std::string kReport = testing::ReportLine("Overflow", "");
   EXPECT_TRUE(lines[n - 2].starts_with(kReport) &&
               IsHexWord(std::string_view(lines[n - 2]).substr(kReport.size())))
       << lines[n - 2];
   EXPECT_EQ(lines[n - 3], "");
   EXPECT_TRUE(lines[n - 4].starts_with("CREDIT:")) << lines[n - 4];
+}
+
+// The report of error 62 at the statement of `offset`, with its line end.
+std::string EndOfInput(std::string_view offset) {
+  return testing::ReportLine("Input past end of file", offset) + "\r\n";
 }
 
 TEST(LifecycleRedirectedTest, EndOfInputAtEachPromptIsError62WithItsPlace) {
@@ -48,18 +52,11 @@ TEST(LifecycleRedirectedTest, EndOfInputAtEachPromptIsError62WithItsPlace) {
     std::string end;
   };
   const Case cases[] = {
-      {"",
-       "Type starting balance, then press <ENTER>: \r\n"
-       "Input past end of file in module ZEMRO    at address 0DE4:0112\r\n"},
-      {"100\r\n",
-       "\r\n 1 ) Enter transaction amount (0 to end): \r\n"
-       "Input past end of file in module ZEMRO    at address 0DE4:019A\r\n"},
-      {"100\r\n25\n",
-       "\r\n 2 ) Enter transaction amount (0 to end): \r\n"
-       "Input past end of file in module ZEMRO    at address 0DE4:019A\r\n"},
+      {"", std::string(testing::kStartingBalancePrompt) + "\r\n" + EndOfInput("0112")},
+      {"100\r\n", "\r\n" + testing::EntryPrompt(1) + "\r\n" + EndOfInput("019A")},
+      {"100\r\n25\n", "\r\n" + testing::EntryPrompt(2) + "\r\n" + EndOfInput("019A")},
       {"100\r\n0\r\n",
-       "\r\nEnter Y for Yes to Continue or N for No to Stop ? \r\n"
-       "Input past end of file in module ZEMRO    at address 0DE4:0357\r\n"},
+       "\r\n" + std::string(testing::kContinuePrompt) + "\r\n" + EndOfInput("0357")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -89,8 +86,8 @@ TEST(LifecycleRedirectedTest, AnUnreadableStandardInputIsADeviceFailure) {
     RunResult run = RunRedirected("", options);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.output.ends_with(
-        "Type starting balance, then press <ENTER>: \r\n" + c.report +
-        " in module ZEMRO    at address 0DE4:0112\r\n"))
+        "Type starting balance, then press <ENTER>: \r\n" +
+        testing::ReportLine(c.report, "0112") + "\r\n"))
         << run.output;
   }
 }

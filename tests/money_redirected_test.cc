@@ -11,6 +11,7 @@
 namespace varnhold {
 namespace {
 
+using testing::kDashLine;
 using testing::Lines;
 using testing::RunRedirected;
 
@@ -32,7 +33,7 @@ std::vector<std::vector<std::string>> Cycles(const std::string& output) {
     }
     if (!in_cycle) continue;
     if (StartsWith(line, "CREDIT:") || StartsWith(line, "DEBIT:") ||
-        line.empty() || line == "--------------------------" ||
+        line.empty() || line == kDashLine ||
         StartsWith(line, "Final Total: ")) {
       current.push_back(line);
     }
@@ -63,7 +64,7 @@ TEST(MoneyRedirectedTest, AmountsPostLargestFirst) {
                                     "DEBIT:        -$3.00",
                                     "DEBIT:       -$20.00",
                                     "",
-                                    "--------------------------",
+                                    kDashLine,
                                     "Final Total:          $82.00",
                                 }}));
   EXPECT_EQ(run.exit_code, 0);
@@ -77,18 +78,18 @@ TEST(MoneyRedirectedTest, PostingRoundsEachSumToASingle) {
   };
   const Case cases[] = {
       {"a cent on a million is lost", "1000000\n0.01\n0\nN\n",
-       {"CREDIT:        $0.01", "", "--------------------------",
+       {"CREDIT:        $0.01", "", kDashLine,
         "Final Total:   $1,000,000.00"}},
       {"the largest amount is added first", "0\n1\n16777216\n1\n\nN\n",
        {"CREDIT: %$16,777,216.00", "CREDIT:        $1.00",
-        "CREDIT:        $1.00", "", "--------------------------",
+        "CREDIT:        $1.00", "", kDashLine,
         "Final Total:  $16,777,216.00"}},
       {"two equal amounts, two identical lines", "0\n-2.5\n7.5\n7.5\n0\nN\n",
        {"CREDIT:        $7.50", "CREDIT:        $7.50",
-        "DEBIT:        -$2.50", "", "--------------------------",
+        "DEBIT:        -$2.50", "", kDashLine,
         "Final Total:          $12.50"}},
       {"no amounts: no lines, the balance unchanged", "12.5\n0\nN\n",
-       {"", "--------------------------", "Final Total:          $12.50"}},
+       {"", kDashLine, "Final Total:          $12.50"}},
   };
   for (const Case& c : cases) {
     testing::RunResult run = RunRedirected(c.input);
@@ -136,7 +137,7 @@ TEST(MoneyRedirectedTest, BalanceAndTotalLinesOfTheWorkedExamples) {
               Block{std::string("Your Balance is ") + c.field})
         << c.reply;
     EXPECT_EQ(Cycles(run.output),
-              (std::vector<Block>{{"", "--------------------------",
+              (std::vector<Block>{{"", kDashLine,
                                    std::string("Final Total: ") + c.field}}))
         << c.reply;
   }

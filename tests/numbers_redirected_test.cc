@@ -58,9 +58,9 @@ TEST(NumbersRedirectedTest, StartingBalanceRepliesThatAreRefused) {
     SCOPED_TRACE(std::string("reply '") + c.reply + "'");
     const std::string reply = c.reply;
     const std::string dialogue = Dialogue(reply + "\r\n0\r\n0\r\nN\r\n");
-    std::string expected = kBalancePrompt + reply + "\r\n\r\n";
-    if (c.message != nullptr) expected += std::string(c.message) + "\r\n";
-    expected += "Redo from start\r\n" + kBalancePrompt + "0\r\n";
+    const std::string expected = kBalancePrompt + reply + "\r\n" +
+                                 testing::Refusal(c.message == nullptr ? "" : c.message) +
+                                 kBalancePrompt + "0\r\n";
     EXPECT_TRUE(StartsWith(dialogue, expected)) << dialogue.substr(0, expected.size() + 20);
   }
 }
@@ -112,9 +112,9 @@ TEST(NumbersRedirectedTest, RefusedAmountIsAskedForAgainOnABareLine) {
   const size_t entry = dialogue.find(kFirstEntry);
   ASSERT_NE(entry, std::string::npos);
   EXPECT_TRUE(StartsWith(dialogue.substr(entry),
-                         kFirstEntry + "1e39\r\n\r\nOverflow\r\nRedo from start\r\n" +
-                             "12.5%\r\n\r\nType mismatch\r\nRedo from start\r\n" +
-                             "12abc\r\n\r\nRedo from start\r\n" + "5\r\n" + kSecondEntry + "0\r\n"));
+                         kFirstEntry + "1e39\r\n" + testing::Refusal("Overflow") +
+                             "12.5%\r\n" + testing::Refusal("Type mismatch") + "12abc\r\n" +
+                             testing::Refusal() + "5\r\n" + kSecondEntry + "0\r\n"));
 }
 
 // With NO87 set the software path does the arithmetic; the dialogue is the

@@ -27,7 +27,7 @@ constexpr const char* kBalancePrompt = testing::kStartingBalancePrompt;
 constexpr int kBalanceRow = 12;
 constexpr int kBalanceColumn = 44;
 using testing::kEntryRequest;
-constexpr const char* kHitAnyKey = "Hit any key to return to system";
+using testing::kHitAnyKey;
 
 // The keys, as an xterm-like terminal sends them.
 constexpr const char* kLeft = "\x1b[D";
@@ -196,7 +196,7 @@ TEST_P(EditingKeysTest, EachKeyLeavesTheReplyCursorAndShape) {
     ASSERT_TRUE(session.WaitForText(kBalanceRow + 3, kBalancePrompt))
         << Describe(session, kBalanceRow + 2);
     EXPECT_EQ(session.Row(kBalanceRow + 1), "");
-    EXPECT_EQ(session.Row(kBalanceRow + 2), "Redo from start");
+    EXPECT_EQ(session.Row(kBalanceRow + 2), testing::kRedoFromStart);
     // The new reply starts empty, in overwrite mode.
     ASSERT_TRUE(session.WaitFor([&] {
       return Shows(session, {kBalanceRow + 3, kBalanceColumn},

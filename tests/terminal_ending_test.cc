@@ -15,7 +15,7 @@ namespace {
 using testing::PtySession;
 
 constexpr const char* kBalancePrompt = testing::kStartingBalancePrompt;
-constexpr const char* kHitAnyKey = "Hit any key to return to system";
+using testing::kHitAnyKey;
 
 void ExpectTerminalAsFound(const PtySession& session) {
   EXPECT_EQ(session.TerminalSettings(), session.SettingsAtStart());
@@ -41,7 +41,7 @@ TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
   ASSERT_TRUE(session.WaitFor([&] {
     return FindRow(session, kHitAnyKey) != 0;
   })) << session.Row(18);
-  int report = FindRow(session, "Overflow in module ZEMRO    at address ");
+  int report = FindRow(session, testing::ReportLine("Overflow", ""));
   ASSERT_NE(report, 0);
   EXPECT_EQ(FindRow(session, kHitAnyKey), report + 2);
   EXPECT_EQ(session.Row(report + 1), "");

@@ -131,9 +131,8 @@ uint8_t* TextSpace::MutableBytesOf(const TextDescriptor& text) {
 
 TextDescriptor* TextSpace::AcquireSlot() {
   for (size_t i = 0; i < kMaxTemporaries; ++i) {
-    if (!slot_taken_[i]) {
-      slot_taken_[i] = true;
-      ++temporaries_;
+    if (!slot_taken_.test(i)) {
+      slot_taken_.set(i);
       slots_[i] = {};
       return &slots_[i];
     }
@@ -143,8 +142,7 @@ TextDescriptor* TextSpace::AcquireSlot() {
 
 void TextSpace::FreeSlot(TextDescriptor* slot) noexcept {
   const size_t i = static_cast<size_t>(slot - slots_.data());
-  slot_taken_[i] = false;
-  --temporaries_;
+  slot_taken_.reset(i);
 }
 
 void TextSpace::Register(VariableDescriptor& variable) noexcept {
@@ -168,7 +166,7 @@ void TextSpace::Unregister(VariableDescriptor& variable) noexcept {
 // anything else is damage, and is never followed.
 bool TextSpace::IsKnownOwner(const TextDescriptor* owner) const {
   for (size_t i = 0; i < kMaxTemporaries; ++i) {
-    if (owner == &slots_[i]) return slot_taken_[i];
+    if (owner == &slots_[i]) return slot_taken_.test(i);
   }
   for (const VariableDescriptor* v = variables_; v != nullptr; v = v->next) {
     if (owner == &v->text) return true;

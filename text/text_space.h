@@ -28,6 +28,7 @@
 #define VARNHOLD_TEXT_TEXT_SPACE_H_
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,7 +76,7 @@ class TextSpace {
   size_t UsedBytes() const { return top_; }
   // Bytes that the live blocks take, headers included.
   size_t LiveBytes() const { return live_; }
-  size_t TemporaryCount() const { return temporaries_; }
+  size_t TemporaryCount() const { return slot_taken_.count(); }
 
  private:
   friend class internal::TextKernel;
@@ -132,8 +133,7 @@ class TextSpace {
   size_t top_ = 0;
   size_t live_ = 0;
   std::array<TextDescriptor, kMaxTemporaries> slots_{};
-  std::array<bool, kMaxTemporaries> slot_taken_{};
-  size_t temporaries_ = 0;
+  std::bitset<kMaxTemporaries> slot_taken_;
   VariableDescriptor* variables_ = nullptr;
   // Test hook: when non-zero, the allocation that counts it down to zero
   // fails as if the space were full.

@@ -36,7 +36,7 @@ struct TextSpaceProbe {
   }
 
   // The blocks tile the used part exactly, every live block and its owner
-  // name each other, the live total and the slot count agree.
+  // name each other, and the live total agrees.
   static bool Consistent(const TextSpace& space) {
     size_t block = 0;
     size_t live = 0;
@@ -55,9 +55,7 @@ struct TextSpaceProbe {
       }
       block += extent;
     }
-    size_t taken = 0;
-    for (bool slot : space.slot_taken_) taken += slot ? 1 : 0;
-    return live == space.live_ && taken == space.temporaries_;
+    return live == space.live_;
   }
 
  private:

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "text/text_space_probe.h"
 #include "runtime/error.h"

@@ -1,0 +1,106 @@
+// Checks the money fields' short way against the general one: for every
+// Single that ends in exactly a half-cent below 2^23, its neighbours on
+// either side, and every `stride`-th Single below 2^23 (both signs), the
+// characters laid out from SingleDecimalDigitsInCents must equal those laid
+// out from SingleDecimalDigits, in the ledger's two money fields. Too slow
+// for the test run; run it after a change to either way of rounding:
+//
+//   build/cents_check [stride]        (default 3: about 840 million values)
+//
+// Prints the number of values compared and exits 1 at the first difference.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "numbers/arithmetic.h"
+#include "numbers/decimal_digits.h"
+#include "templates/template_field.h"
+
+namespace varnhold {
+namespace {
+
+TemplateField FieldOf(std::string_view picture) {
+  std::vector<TemplateToken> tokens;
+  ParseTemplate({reinterpret_cast<const uint8_t*>(picture.data()), picture.size()}, tokens);
+  for (const TemplateToken& token : tokens) {
+    if (token.kind == TemplateToken::Kind::kField) return token.field;
+  }
+  std::abort();
+}
+
+std::atomic<bool> g_failed{false};
+
+// Compares one value in both fields; false (after a report) on a difference.
+bool Same(const Arithmetic& arithmetic, const TemplateField (&fields)[2], float value) {
+  const std::optional<DecimalDigits> cents = SingleDecimalDigitsInCents(value);
+  if (!cents) return true;
+  const DecimalDigits digits = SingleDecimalDigits(arithmetic, value);
+  for (const TemplateField& field : fields) {
+    char general[kLayoutBufferSize];
+    char rounded[kLayoutBufferSize];
+    const size_t general_length = LayoutNumber(field, digits, 'E', general);
+    const size_t rounded_length = LayoutRoundedNumber(field, *cents, rounded);
+    if (rounded_length == 0) continue;  // the general way is taken then
+    if (general_length != rounded_length ||
+        std::memcmp(general, rounded, general_length) != 0) {
+      std::printf("differs at %.9g (bits %08X): '%.*s' against '%.*s'\n", value,
+                  std::bit_cast<uint32_t>(value), static_cast<int>(rounded_length), rounded,
+                  static_cast<int>(general_length), general);
+      g_failed = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace varnhold
+
+int main(int argc, char** argv) {
+  using namespace varnhold;
+  const uint32_t stride = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 3;
+  if (stride == 0) return 2;
+  const Arithmetic arithmetic(ArithmeticPath::kHardware);
+  const TemplateField fields[2] = {FieldOf("$$##,###,###.##"), FieldOf("$$###,###.##")};
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<uint64_t> compared{0};
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      uint64_t count = 0;
+      // Every half-cent: m / 8 with m odd, below 2^23; and its neighbours.
+      for (uint32_t m = 1 + 2 * w; m < (uint32_t{1} << 26) && !g_failed; m += 2 * workers) {
+        const float tie = static_cast<float>(m) / 8;
+        const uint32_t bits = std::bit_cast<uint32_t>(tie);
+        for (uint32_t b : {bits - 1, bits, bits + 1}) {
+          for (uint32_t sign : {0u, 0x80000000u}) {
+            if (!Same(arithmetic, fields, std::bit_cast<float>(b | sign))) return;
+            ++count;
+          }
+        }
+      }
+      // Every stride-th Single from the smallest up to 2^23 (bits 4B000000).
+      for (uint64_t b = uint64_t{w} * stride; b < 0x4B000000u && !g_failed;
+           b += uint64_t{stride} * workers) {
+        for (uint32_t sign : {0u, 0x80000000u}) {
+          if (!Same(arithmetic, fields, std::bit_cast<float>(static_cast<uint32_t>(b) | sign))) {
+            return;
+          }
+          ++count;
+        }
+      }
+      compared += count;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::printf("%s: %llu values compared in both money fields\n",
+              g_failed ? "FAILED" : "same", static_cast<unsigned long long>(compared.load()));
+  return g_failed ? 1 : 0;
+}
