@@ -19,8 +19,9 @@ void ConvertItemSingle(benchmark::State& state, ArithmeticPath path) {
   const size_t length = std::strlen(text);
   for (auto _ : state) {
     size_t position = 0;
-    const NumericValue value = ConvertNumericItem(
-        arithmetic, ItemType::kSingle, reinterpret_cast<const uint8_t*>(text), length, position);
+    NumericValue value;
+    ConvertNumericItem(arithmetic, ItemType::kSingle, reinterpret_cast<const uint8_t*>(text),
+                       length, position, value);
     benchmark::DoNotOptimize(std::get<float>(value));
   }
   state.SetLabel(text);

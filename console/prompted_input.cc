@@ -71,9 +71,8 @@ void PromptedInput::ConvertItem(ItemType type, size_t& position) {
     ScanTextItem(position);
     return;
   }
-  numbers_[pending_] =
-      ConvertNumericItem(arithmetic_, type, line_entry_.LineBuffer(),
-                         line_entry_.Length(), position);
+  ConvertNumericItem(arithmetic_, type, line_entry_.LineBuffer(), line_entry_.Length(), position,
+                     numbers_[pending_]);
   types_[pending_++] = type;
 }
 

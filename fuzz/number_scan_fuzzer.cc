@@ -31,8 +31,8 @@ Result Convert(varnhold::ArithmeticPath path, varnhold::ItemType type, const uin
   const varnhold::Arithmetic arithmetic(path);
   Result result;
   try {
-    const varnhold::NumericValue value =
-        varnhold::ConvertNumericItem(arithmetic, type, line, length, result.position);
+    varnhold::NumericValue value;
+    varnhold::ConvertNumericItem(arithmetic, type, line, length, result.position, value);
     result.bits = type == varnhold::ItemType::kDouble
                       ? std::bit_cast<uint64_t>(std::get<double>(value))
                   : type == varnhold::ItemType::kSingle

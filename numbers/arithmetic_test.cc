@@ -8,6 +8,7 @@
 #include <random>
 
 #include "numbers/extended.h"
+#include "numbers/numbers_probe.h"
 #include "runtime/error.h"
 
 namespace varnhold {
@@ -71,12 +72,8 @@ TEST_P(ArithmeticTest, AddSinglesEqualsTheBinary32Sum) {
   }
 }
 
-std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
-  return path.param == ArithmeticPath::kHardware ? "Hardware" : "Software";
-}
-
 INSTANTIATE_TEST_SUITE_P(BothPaths, ArithmeticTest,
-                         ::testing::Values(ArithmeticPath::kHardware, ArithmeticPath::kSoftware),
+                         ::testing::ValuesIn(kBothPaths),
                          PathName);
 
 }  // namespace

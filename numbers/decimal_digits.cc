@@ -180,27 +180,22 @@ DecimalDigits IntegerDecimalDigits(int32_t value) {
 // (for s >= 2 the difference of the numerators is odd; s = 1 and below give
 // whole cents), which is at least 1 / (100m) > 4 x 10^-10 of the value. So
 // the digits and the value lie on the same side of every half-cent and
-// round to the same cents. bench/cents_check.cc compares the two on every
+// round to the same cents. bench/checks/cents_check.cc compares the two on every
 // half-cent and on hundreds of millions of other values.
-std::optional<DecimalDigits> SingleDecimalDigitsInCents(float value) {
+std::optional<Cents> SingleInCents(float value) {
   const auto bits = std::bit_cast<uint32_t>(value);
   const uint32_t biased_exponent = (bits >> 23) & 0xFF;
   // 150 is the exponent of 2^23.
   if (biased_exponent >= 150) return std::nullopt;
   const uint64_t m = biased_exponent == 0 ? (bits & 0x7FFFFF) : (bits & 0x7FFFFF) | 0x800000;
   const uint32_t shift = biased_exponent == 0 ? 149 : 150 - biased_exponent;
+  Cents cents;
+  cents.sign = (bits >> 31) != 0 && (bits & 0x7FFFFFFF) != 0 ? '-' : ' ';
   // Past 32 places the half alone exceeds 100m: nothing is left.
-  const uint64_t cents = shift >= 33 ? 0 : (100 * m + (uint64_t{1} << (shift - 1))) >> shift;
-
-  DecimalDigits result;
-  result.sign = (bits >> 31) != 0 && (bits & 0x7FFFFFFF) != 0 ? '-' : ' ';
-  if (cents == 0) return result;  // "0", the sign kept
-  const std::to_chars_result end =
-      std::to_chars(result.digits, result.digits + sizeof result.digits, cents);
-  result.count = static_cast<uint8_t>(end.ptr - result.digits);
-  result.exponent = -2;
-  DropTrailingZeros(result);
-  return result;
+  if (shift < 33) {
+    cents.hundredths = static_cast<uint32_t>((100 * m + (uint64_t{1} << (shift - 1))) >> shift);
+  }
+  return cents;
 }
 
 }  // namespace varnhold

@@ -39,19 +39,22 @@ DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value);
 DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value);
 DecimalDigits IntegerDecimalDigits(int32_t value);
 
-// The digits of a Single of magnitude below 2^23 rounded half away from zero
-// to two decimals: the same digits as SingleDecimalDigits(value) cut to two
-// decimals and rounded half up on the first dropped digit, the way a fixed
-// money field rounds them, but found from the value's bits alone. The sign
-// is that of the value ('-' also when it rounds to zero), but zero of either
-// sign has a blank. Nothing at 2^23 and above (or for an infinity or a NaN).
+// A Single of magnitude below 2^23 in hundredths, rounded half away from
+// zero: the value that SingleDecimalDigits(value) cut to two decimals and
+// rounded half up on the first dropped digit gives, the way a fixed money
+// field rounds it, but found from the value's bits alone. The sign is that
+// of the value ('-' also when it rounds to zero), but zero of either sign
+// has a blank. Nothing at 2^23 and above (or for an infinity or a NaN).
 //
-//   67.09f    -> ' ', "6709", exponent -2     (67.089996337890625)
-//   0.125f    -> ' ', "13", exponent -2       (an exact half-cent: up)
-//   -0.004f   -> '-', "0", exponent 0
-//   1000.0f   -> ' ', "1", exponent 3
+//   67.09f     -> ' ', 6709        (67.089996337890625)
+//   0.125f     -> ' ', 13          (an exact half-cent: up)
+//   -0.004f    -> '-', 0
 //   8388608.0f -> nothing
-std::optional<DecimalDigits> SingleDecimalDigitsInCents(float value);
+struct Cents {
+  char sign = ' ';
+  uint32_t hundredths = 0;
+};
+std::optional<Cents> SingleInCents(float value);
 
 }  // namespace varnhold
 

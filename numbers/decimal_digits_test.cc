@@ -1,4 +1,5 @@
 #include "numbers/decimal_digits.h"
+#include "numbers/numbers_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -148,35 +149,36 @@ TEST_P(DecimalDigitsTest, SinglesAgreeWithTheirExactExpansion) {
 TEST(DecimalDigitsInCentsTest, CentsFromTheBits) {
   const struct {
     float value;
-    const char* cents;  // nullptr: no cents from the bits
+    const char* cents;  // sign and hundredths; nullptr: no cents from the bits
   } cases[] = {
-      {67.09f, " 6709e-2"},       // 67.089996337890625
-      {-786.09f, "-78609e-2"},    // -786.09002685546875
-      {0.125f, " 13e-2"},         // an exact half: up
-      {-0.125f, "-13e-2"},        // and away from zero
-      {0.005f, " 0e0"},           // 0.004999999888..., below the half
-      {0.015f, " 1e-2"},          // 0.014999999664..., just below the half
-      {-0.004f, "-0e0"},          // rounds to zero, keeps its sign
-      {-0.0f, " 0e0"},
-      {0.0f, " 0e0"},
-      {1e-45f, " 0e0"},           // the smallest subnormal
-      {-1e-45f, "-0e0"},
-      {1000.0f, " 1e3"},
-      {9999.995f, " 1e4"},        // 9999.9951171875: a new digit
-      {1234567.875f, " 123456788e-2"},
-      {8388607.5f, " 83886075e-1"},  // the largest below 2^23 with a fraction
+      {67.09f, " 6709"},       // 67.089996337890625
+      {-786.09f, "-78609"},    // -786.09002685546875
+      {0.125f, " 13"},         // an exact half: up
+      {-0.125f, "-13"},        // and away from zero
+      {0.005f, " 0"},          // 0.004999999888..., below the half
+      {0.015f, " 1"},          // 0.014999999664..., just below the half
+      {-0.004f, "-0"},         // rounds to zero, keeps its sign
+      {-0.0f, " 0"},
+      {0.0f, " 0"},
+      {1e-45f, " 0"},          // the smallest subnormal
+      {-1e-45f, "-0"},
+      {1000.0f, " 100000"},
+      {9999.995f, " 1000000"},  // 9999.9951171875: a new digit
+      {1234567.875f, " 123456788"},
+      {8388607.5f, " 838860750"},  // the largest below 2^23 with a fraction
       {8388608.0f, nullptr},
       {-16777216.0f, nullptr},
       {INFINITY, nullptr},
       {NAN, nullptr},
   };
   for (const auto& c : cases) {
-    const std::optional<DecimalDigits> cents = SingleDecimalDigitsInCents(c.value);
+    const std::optional<Cents> cents = SingleInCents(c.value);
     if (c.cents == nullptr) {
       EXPECT_FALSE(cents.has_value()) << c.value;
     } else {
       ASSERT_TRUE(cents.has_value()) << c.value;
-      EXPECT_EQ(Show(*cents), c.cents) << c.value;
+      EXPECT_EQ(std::string(1, cents->sign) + std::to_string(cents->hundredths), c.cents)
+          << c.value;
     }
   }
 }
@@ -197,12 +199,8 @@ TEST(DecimalDigitsAgreementTest, BothPathsGiveTheSameDigits) {
   }
 }
 
-std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
-  return path.param == ArithmeticPath::kHardware ? "Hardware" : "Software";
-}
-
 INSTANTIATE_TEST_SUITE_P(BothPaths, DecimalDigitsTest,
-                         ::testing::Values(ArithmeticPath::kHardware, ArithmeticPath::kSoftware),
+                         ::testing::ValuesIn(kBothPaths),
                          PathName);
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 namespace varnhold {
 
+// Every value of the chain is a positive normal number far from the limits
+// of the extended format (see ScaleToDouble), which NormalOps relies on.
 double ScaleToDoubleInSoftware(uint64_t mantissa, int32_t decimal_exponent) {
-  return ScaleToDouble<software_extended::Ops>(mantissa, decimal_exponent);
+  return ScaleToDouble<software_extended::NormalOps>(mantissa, decimal_exponent);
 }
 
 }  // namespace varnhold

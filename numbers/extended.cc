@@ -8,8 +8,6 @@ namespace varnhold {
 namespace {
 
 constexpr uint16_t kMaxBiased = 0x7FFF;
-constexpr int32_t kExtendedMinExponent = 1 - kExtendedBias;  // of the smallest normal
-constexpr int32_t kExtendedMaxExponent = kMaxBiased - 1 - kExtendedBias;
 constexpr uint64_t kLeadingBit = uint64_t{1} << 63;
 constexpr uint64_t kQuietBit = uint64_t{1} << 62;
 // What an invalid operation delivers: negative, quiet, fraction zero.
@@ -79,8 +77,8 @@ Extended PropagateNaN(const Unpacked& ua, Extended a, const Unpacked& ub, Extend
 
 Extended PackExtended(bool negative, Uint128 bits, int32_t exponent) {
   const Rounded r = RoundToNearestEven(bits, exponent, 64, kExtendedMinExponent, kExtendedMaxExponent);
-  if (r.overflow) return Infinity(negative);
-  if (!r.normal) return Signed({r.significand, 0}, negative);
+  if (r.kind == Rounded::Kind::kOverflow) return Infinity(negative);
+  if (r.kind == Rounded::Kind::kSubnormal) return Signed({r.significand, 0}, negative);
   return Signed({r.significand, static_cast<uint16_t>(r.exponent + kExtendedBias)}, negative);
 }
 
@@ -88,7 +86,6 @@ Extended PackExtended(bool negative, Uint128 bits, int32_t exponent) {
 template <int kPrecision, int kExponentBits>
 uint64_t PackInterchange(const Unpacked& u) {
   constexpr int kFractionBits = kPrecision - 1;
-  constexpr int32_t kBias = (1 << (kExponentBits - 1)) - 1;
   const uint64_t sign = uint64_t{u.negative} << (kFractionBits + kExponentBits);
   constexpr uint64_t kInfinity = uint64_t{(1u << kExponentBits) - 1} << kFractionBits;
   switch (u.kind) {
@@ -103,15 +100,11 @@ uint64_t PackInterchange(const Unpacked& u) {
     case Kind::kFinite:
       break;
   }
-  const Rounded r = RoundToNearestEven(Uint128{u.significand} << 64, u.exponent, kPrecision, 1 - kBias, kBias);
-  if (r.overflow) return sign | kInfinity;
-  const uint64_t fraction_mask = (uint64_t{1} << kFractionBits) - 1;
-  if (!r.normal) return sign | r.significand;
-  return sign | (uint64_t(r.exponent + kBias) << kFractionBits) | (r.significand & fraction_mask);
+  return PackFinite<kPrecision, kExponentBits>(u.negative, u.exponent, u.significand);
 }
 
 template <int kPrecision, int kExponentBits>
-Extended UnpackInterchange(uint64_t bits) {
+[[gnu::always_inline]] inline Extended UnpackInterchange(uint64_t bits) {
   constexpr int kFractionBits = kPrecision - 1;
   constexpr int32_t kBias = (1 << (kExponentBits - 1)) - 1;
   constexpr uint64_t kMaxField = (uint64_t{1} << kExponentBits) - 1;
@@ -139,12 +132,6 @@ Extended UnpackInterchange(uint64_t bits) {
 }  // namespace
 
 namespace software_extended {
-
-Extended FromUint64(uint64_t value) {
-  if (value == 0) return Zero(false);
-  const int shift = std::countl_zero(value);
-  return {value << shift, static_cast<uint16_t>(63 - shift + kExtendedBias)};
-}
 
 Extended FromInt64(int64_t value) {
   const uint64_t magnitude =
@@ -252,8 +239,6 @@ double ToDouble(Extended value) {
 float ToSingle(Extended value) {
   return std::bit_cast<float>(static_cast<uint32_t>(PackInterchange<24, 8>(Unpack(value))));
 }
-
-float DoubleToSingle(double value) { return ToSingle(FromDouble(value)); }
 
 }  // namespace software_extended
 

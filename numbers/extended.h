@@ -24,6 +24,7 @@
 #ifndef VARNHOLD_NUMBERS_EXTENDED_H_
 #define VARNHOLD_NUMBERS_EXTENDED_H_
 
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,9 @@ struct Extended {
 };
 
 inline constexpr uint16_t kExtendedBias = 16383;
+// The exponents of the normal numbers: of the smallest, and of the largest.
+inline constexpr int32_t kExtendedMinExponent = 1 - kExtendedBias;
+inline constexpr int32_t kExtendedMaxExponent = 0x7FFE - kExtendedBias;
 
 // The 128-bit integers of the software implementation (a GCC and Clang type).
 __extension__ typedef unsigned __int128 Uint128;
@@ -60,8 +64,14 @@ __extension__ typedef unsigned __int128 Uint128;
 // result), which still takes one rounding only. Every software operation
 // and store of a number module rounds through it.
 struct Rounded {
-  bool overflow;
-  bool normal;           // the result has the full precision (leading bit set)
+  // One field for what the result is, not two flags: the compiler then keeps
+  // it in a register of its own.
+  enum class Kind : uint8_t {
+    kNormal,     // the full precision, leading bit set
+    kSubnormal,  // fewer bits, the exponent emin
+    kOverflow,   // beyond emax
+  };
+  Kind kind;
   int32_t exponent;      // of the leading bit, when normal
   uint64_t significand;  // precision bits when normal; fewer when subnormal
 };
@@ -69,9 +79,25 @@ struct Rounded {
 [[gnu::always_inline]] inline Rounded RoundToNearestEven(Uint128 bits, int32_t exponent,
                                                          int precision, int32_t emin,
                                                          int32_t emax) {
-  int64_t shift = 128 - precision;
-  const bool tiny = exponent < emin;
-  if (tiny) shift += int64_t{emin} - exponent;
+  const Uint128 full = Uint128{1} << precision;
+  if (exponent >= emin) [[likely]] {
+    // A normal result: the bits below the precision decide, a fixed shift
+    // for a given format.
+    const int shift = 128 - precision;
+    Uint128 kept = bits >> shift;
+    const Uint128 rest = bits & ((Uint128{1} << shift) - 1);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    if (kept == full) {
+      kept >>= 1;
+      ++exponent;
+    }
+    if (exponent > emax) return {Rounded::Kind::kOverflow, exponent, 0};
+    return {Rounded::Kind::kNormal, exponent, static_cast<uint64_t>(kept)};
+  }
+  // Subnormal: magnitude = kept x 2^(emin - precision + 1), the precision
+  // shrunk by how far the exponent lies below emin.
+  const int64_t shift = int64_t{128 - precision} + (int64_t{emin} - exponent);
   Uint128 kept;
   bool round_bit;
   bool sticky;
@@ -90,25 +116,38 @@ struct Rounded {
     sticky = (bits & below) != 0;
   }
   if (round_bit && (sticky || (kept & 1) != 0)) ++kept;
-  const Uint128 full = Uint128{1} << precision;
-  if (!tiny) {
-    if (kept == full) {
-      kept >>= 1;
-      ++exponent;
-    }
-    if (exponent > emax) return {true, true, exponent, 0};
-    return {false, true, exponent, static_cast<uint64_t>(kept)};
-  }
-  // Subnormal: magnitude = kept x 2^(emin - precision + 1). Rounding up may
-  // reach the smallest normal.
-  const bool normal = kept >= (full >> 1);
-  return {false, normal, emin, static_cast<uint64_t>(kept)};
+  // Rounding up may reach the smallest normal.
+  return {kept >= (full >> 1) ? Rounded::Kind::kNormal : Rounded::Kind::kSubnormal, emin,
+          static_cast<uint64_t>(kept)};
+}
+
+// A finite non-zero number, significand x 2^(exponent - 63) with bit 63 of
+// the significand set, rounded once into the IEEE interchange format of
+// kPrecision significand bits (Double 53, 11; Single 24, 8): its bits, an
+// infinity when it overflows.
+template <int kPrecision, int kExponentBits>
+[[gnu::always_inline]] inline uint64_t PackFinite(bool negative, int32_t exponent,
+                                                  uint64_t significand) {
+  constexpr int kFractionBits = kPrecision - 1;
+  constexpr int32_t kBias = (1 << (kExponentBits - 1)) - 1;
+  constexpr uint64_t kInfinity = uint64_t{(1u << kExponentBits) - 1} << kFractionBits;
+  const uint64_t sign = uint64_t{negative} << (kFractionBits + kExponentBits);
+  const Rounded r =
+      RoundToNearestEven(Uint128{significand} << 64, exponent, kPrecision, 1 - kBias, kBias);
+  if (r.kind == Rounded::Kind::kOverflow) return sign | kInfinity;
+  if (r.kind == Rounded::Kind::kSubnormal) return sign | r.significand;
+  const uint64_t fraction_mask = (uint64_t{1} << kFractionBits) - 1;
+  return sign | (uint64_t(r.exponent + kBias) << kFractionBits) | (r.significand & fraction_mask);
 }
 
 // The software implementation, on integers only.
 namespace software_extended {
 Extended FromInt64(int64_t value);
-Extended FromUint64(uint64_t value);
+inline Extended FromUint64(uint64_t value) {
+  if (value == 0) return {};
+  const int shift = std::countl_zero(value);
+  return {value << shift, static_cast<uint16_t>(63 - shift + kExtendedBias)};
+}
 Extended FromSingle(float value);
 Extended FromDouble(double value);
 Extended Multiply(Extended a, Extended b);
@@ -116,8 +155,15 @@ Extended Add(Extended a, Extended b);
 std::partial_ordering Compare(Extended a, Extended b);
 double ToDouble(Extended value);  // infinity when beyond the Double range
 float ToSingle(Extended value);   // infinity when beyond the Single range
-// A Double stored as a Single: ToSingle(FromDouble(value)) in one step.
-float DoubleToSingle(double value);
+// A Double stored as a Single: ToSingle(FromDouble(value)) in one step, a
+// normal Double taken apart straight from its bits.
+inline float DoubleToSingle(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint64_t field = (bits >> 52) & 0x7FF;
+  if (field == 0 || field == 0x7FF) [[unlikely]] return ToSingle(FromDouble(value));
+  return std::bit_cast<float>(static_cast<uint32_t>(PackFinite<24, 8>(
+      (bits >> 63) != 0, static_cast<int32_t>(field) - 1023, (bits << 11) | (uint64_t{1} << 63))));
+}
 
 // The operations as a policy, for code written once for both paths.
 struct Ops {
@@ -136,6 +182,46 @@ struct Ops {
   static double ToDouble(Value v) { return software_extended::ToDouble(v); }
   static float ToSingle(Value v) { return software_extended::ToSingle(v); }
   static float DoubleToSingle(double v) { return software_extended::DoubleToSingle(v); }
+};
+
+// The operations for a chain whose every value is a positive normal number
+// far from the limits of the format, as in the scaling of the number scan:
+// a value is its significand (bit 63 set) and the exponent of that bit, and
+// a product is the 128-bit product of the significands rounded once, with
+// none of the tests for signs, zeros, infinities, NaNs and subnormals that
+// Multiply makes. The results are those of Multiply.
+struct NormalValue {
+  uint64_t significand;
+  int32_t exponent;
+};
+
+struct NormalOps {
+  using Value = NormalValue;
+  static Value Load(Extended x) {
+    return {x.significand, int32_t{x.BiasedExponent()} - kExtendedBias};
+  }
+  static Extended Store(Value v) {
+    return {v.significand, static_cast<uint16_t>(v.exponent + kExtendedBias)};
+  }
+  static Value FromUint64(uint64_t v) { return Load(software_extended::FromUint64(v)); }
+  static Value FromDouble(double v) { return Load(software_extended::FromDouble(v)); }
+  static Value Multiply(Value a, Value b) {
+    Uint128 product = Uint128{a.significand} * b.significand;  // in [2^126, 2^128)
+    int32_t exponent = a.exponent + b.exponent + 1;  // of bit 127 of the product
+    if ((product >> 127) == 0) {
+      product <<= 1;
+      --exponent;
+    }
+    const Rounded r =
+        RoundToNearestEven(product, exponent, 64, kExtendedMinExponent, kExtendedMaxExponent);
+    return {r.significand, r.exponent};
+  }
+  static bool AtLeast(Value a, Value b) {
+    return a.exponent > b.exponent || (a.exponent == b.exponent && a.significand >= b.significand);
+  }
+  static double ToDouble(Value v) {
+    return std::bit_cast<double>(PackFinite<53, 11>(false, v.exponent, v.significand));
+  }
 };
 }  // namespace software_extended
 

@@ -83,6 +83,8 @@ TEST(ExtendedTest, HardwareAndSoftwareAgreeOnAMillionOperandPairs) {
     check("comparison", hw::Compare(a, b) == sw::Compare(a, b));
     check("Double", Bits(hw::ToDouble(a)) == Bits(sw::ToDouble(a)));
     check("Single", Bits(hw::ToSingle(a)) == Bits(sw::ToSingle(a)));
+    const double d = sw::ToDouble(a);
+    check("Double to Single", std::isnan(d) || Bits(sw::DoubleToSingle(d)) == Bits(static_cast<float>(d)));
   }
 }
 
@@ -96,6 +98,8 @@ TEST(ExtendedTest, LoadsAgreeAndAreExact) {
     if (!std::isnan(d)) {
       ASSERT_EQ(sw::FromDouble(d), hw::FromDouble(d)) << d;
       ASSERT_EQ(Bits(sw::ToDouble(sw::FromDouble(d))), bits);  // exact round trip
+      // The store of a Double as a Single: one rounding, as the unit does it.
+      ASSERT_EQ(Bits(sw::DoubleToSingle(d)), Bits(static_cast<float>(d))) << d;
     }
     if (!std::isnan(f)) {
       ASSERT_EQ(sw::FromSingle(f), hw::FromSingle(f)) << f;

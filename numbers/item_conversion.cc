@@ -123,25 +123,29 @@ int64_t ItemInteger(const ScanReport& report, ItemNumber number, int64_t low, in
 
 // The number stored as the item's type; error 6 "Overflow" where it does
 // not fit.
-NumericValue StoreAs(ItemType type, ArithmeticPath path, const ScanReport& report,
-                     ItemNumber number, size_t at, size_t& position) {
+void StoreAs(ItemType type, ArithmeticPath path, const ScanReport& report, ItemNumber number,
+             size_t at, size_t& position, NumericValue& value) {
   switch (type) {
     case ItemType::kSingle: {
       // With OverflowFlag the value is an infinity, and so is its Single:
       // the one test of the Single covers both overflows.
       const float single = ExtendedDoubleToSingle(path, number.value);
       if (std::isinf(single)) [[unlikely]] RaiseAt(position, at, error::kOverflow);
-      return single;
+      value = single;
+      break;
     }
     case ItemType::kDouble:
       if (report.OverflowFlag) RaiseAt(position, at, error::kOverflow);
-      return number.value;
+      value = number.value;
+      break;
     case ItemType::kInt16:
-      return static_cast<int16_t>(ItemInteger(report, number, -32768, 32767, at, position));
+      value = static_cast<int16_t>(ItemInteger(report, number, -32768, 32767, at, position));
+      break;
     case ItemType::kInt32:
     default:
-      return static_cast<int32_t>(
+      value = static_cast<int32_t>(
           ItemInteger(report, number, -2147483648LL, 2147483647LL, at, position));
+      break;
   }
 }
 
@@ -149,9 +153,9 @@ NumericValue StoreAs(ItemType type, ArithmeticPath path, const ScanReport& repor
 // the common Single reply its own way first. The position is kept in a
 // register and stored at the end; an error leaves it where the conversion
 // had got to, as the caller may look at it.
-[[gnu::noinline]] NumericValue ConvertAnyNumericItem(const Arithmetic& arithmetic, ItemType type,
-                                                     const uint8_t* line, size_t length,
-                                                     size_t& position) {
+[[gnu::noinline]] void ConvertAnyNumericItem(const Arithmetic& arithmetic, ItemType type,
+                                             const uint8_t* line, size_t length, size_t& position,
+                                             NumericValue& value) {
   const ArithmeticPath path = arithmetic.Path();
   size_t at = SkipItemBlanks(line, length, position);
   const Radix radix = TakeRadixPrefix(line, length, at);
@@ -162,9 +166,8 @@ NumericValue StoreAs(ItemType type, ArithmeticPath path, const ScanReport& repor
                                 ? ItemNumber{report.Value, report.IntegerValue}
                                 : RadixItemNumber(report, suffix, at, position);
   at = TakeTypeSuffix(report, number.integer, suffix, at, position);
-  const NumericValue result = StoreAs(type, path, report, number, at, position);
+  StoreAs(type, path, report, number, at, position, value);
   position = SkipItemBlanks(line, length, at);
-  return result;
 }
 
 // The common reply for a Single: a decimal number without blanks in it,
@@ -195,17 +198,20 @@ template <ArithmeticPath kPath>
 
 }  // namespace
 
-NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
-                                const uint8_t* line, size_t length, size_t& position) {
+void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8_t* line,
+                        size_t length, size_t& position, NumericValue& value) {
   if (type == ItemType::kSingle) {
     float single;
     const bool done =
         arithmetic.Path() == ArithmeticPath::kHardware
             ? ConvertPlainSingle<ArithmeticPath::kHardware>(line, length, position, single)
             : ConvertPlainSingle<ArithmeticPath::kSoftware>(line, length, position, single);
-    if (done) return single;
+    if (done) {
+      value = single;
+      return;
+    }
   }
-  return ConvertAnyNumericItem(arithmetic, type, line, length, position);
+  ConvertAnyNumericItem(arithmetic, type, line, length, position, value);
 }
 
 }  // namespace varnhold

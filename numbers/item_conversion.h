@@ -20,13 +20,16 @@
 
 namespace varnhold {
 
-// Converts the numeric item at line[position] to `type`, leaving `position`
-// on the first non-blank character after it. `line` ends with a zero byte at
-// line[length]. Raises error 6 "Overflow" or 13 "Type mismatch", with
-// `position` where the conversion had got to.
-NumericValue ConvertNumericItem(const Arithmetic& arithmetic, ItemType type,
-                                const uint8_t* line, size_t length,
-                                size_t& position);
+// Converts the numeric item at line[position] to `type` into `value`,
+// leaving `position` on the first non-blank character after it. `line` ends
+// with a zero byte at line[length]. Raises error 6 "Overflow" or 13 "Type
+// mismatch", with `position` where the conversion had got to.
+//
+// The value is stored, not returned: a variant returned in registers is
+// put together in memory and read back whole, which stalls the read behind
+// the narrower stores, a cost on every amount of a long run.
+void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8_t* line,
+                        size_t length, size_t& position, NumericValue& value);
 
 }  // namespace varnhold
 

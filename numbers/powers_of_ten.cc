@@ -78,6 +78,8 @@ const PowerOfTenFactors<software_extended::Ops::Value> kSoftwareFactors =
     MakeFactors<software_extended::Ops>();
 const PowerOfTenFactors<hardware_extended::Ops::Value> kHardwareFactors =
     MakeFactors<hardware_extended::Ops>();
+const PowerOfTenFactors<software_extended::NormalValue> kNormalFactors =
+    MakeFactors<software_extended::NormalOps>();
 
 }  // namespace powers_of_ten_internal
 

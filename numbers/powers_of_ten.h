@@ -46,11 +46,14 @@ struct PowerOfTenFactors {
 namespace powers_of_ten_internal {
 extern const PowerOfTenFactors<software_extended::Ops::Value> kSoftwareFactors;
 extern const PowerOfTenFactors<hardware_extended::Ops::Value> kHardwareFactors;
+extern const PowerOfTenFactors<software_extended::NormalValue> kNormalFactors;
 
 template <class Ops>
 const PowerOfTenFactors<typename Ops::Value>& Factors() {
-  if constexpr (std::is_same_v<Ops, software_extended::Ops>) {
+  if constexpr (std::is_same_v<typename Ops::Value, Extended>) {
     return kSoftwareFactors;
+  } else if constexpr (std::is_same_v<typename Ops::Value, software_extended::NormalValue>) {
+    return kNormalFactors;
   } else {
     return kHardwareFactors;
   }

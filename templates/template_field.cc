@@ -1,6 +1,7 @@
 #include "templates/template_field.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <array>
 #include <iterator>
@@ -390,11 +391,40 @@ size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
   return LayoutExponential(field, digits, exponent_letter, true, out);
 }
 
-size_t LayoutRoundedNumber(const TemplateField& field, const DecimalDigits& digits,
-                           char (&buffer)[kLayoutBufferSize]) {
-  if (field.exponent_digits != 0) return 0;
+// LayoutFixed step by step, with the integer part and the two decimals
+// taken from the hundredths instead of a digit string.
+size_t LayoutCents(const TemplateField& field, const Cents& cents,
+                   char (&buffer)[kLayoutBufferSize]) {
+  if (field.exponent_digits != 0 || !field.has_point || field.fraction_digits != 2) return 0;
+  DecimalDigits digits;
+  digits.sign = cents.sign;
+  const SignInfo sign = SignOf(field, digits);
+  const uint32_t whole = cents.hundredths / 100;
+  const uint32_t fraction = cents.hundredths % 100;
+  char integer_digits[10];
+  const int I = whole == 0 ? 0
+                           : static_cast<int>(std::to_chars(integer_digits,
+                                                            integer_digits + sizeof integer_digits,
+                                                            whole).ptr -
+                                              integer_digits);
+  const int W = I > 0 ? I + (field.thousands_separators ? (I - 1) / 3 : 0) : 0;
+  const int need = W + sign.D + sign.S - field.integer_positions;
+  if (need > 4) return 0;
+
   Output out(buffer);
-  return LayoutFixed(field, digits, Significand(digits), out).value_or(0);
+  if (need >= 1) out.Put('%');  // printed in full, wider than the field
+  const bool zero_before_point = PutFill(out, field, -need, I == 0);
+  PutSignAndDollar(out, sign);
+  for (int j = 0; j < I; ++j) {
+    if (field.thousands_separators && j > 0 && (I - j) % 3 == 0) out.Put(',');
+    out.Put(integer_digits[j]);
+  }
+  if (zero_before_point) out.Put('0');
+  out.Put('.');
+  out.Put(static_cast<char>('0' + fraction / 10));
+  out.Put(static_cast<char>('0' + fraction % 10));
+  if (field.trailing_sign) out.Put(sign.character);
+  return out.Length();
 }
 
 }  // namespace varnhold

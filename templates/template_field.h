@@ -100,13 +100,17 @@ inline constexpr size_t kLayoutBufferSize = 34;
 size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
                     char exponent_letter, char (&out)[kLayoutBufferSize]);
 
-// LayoutNumber for digits that are already rounded to the field's decimals
-// (SingleDecimalDigitsInCents for a field of two): the same characters, or 0
-// with nothing written when the field is exponential or the number would
-// take the exponential form, which rounds the unrounded digits.
-// REQUIRES: as LayoutNumber; digits has no more decimals than the field.
-size_t LayoutRoundedNumber(const TemplateField& field, const DecimalDigits& digits,
-                           char (&out)[kLayoutBufferSize]);
+// LayoutNumber of an amount in hundredths (SingleInCents) in a fixed field
+// of two decimals: the same characters as LayoutNumber gives for the digits
+// of that amount, rounded to the field, or 0 with nothing written when the
+// field is another kind or the number would take the exponential form
+// (which rounds the unrounded digits to a place of its own).
+//
+//   "$$###,###.##", ' ', 6709     -> "     $67.09"
+//   "$$###,###.##", '-', 0        -> "     -$0.00"
+//   "$$###,###.##", ' ', 99999999 -> "%$999,999.99"
+size_t LayoutCents(const TemplateField& field, const Cents& cents,
+                   char (&out)[kLayoutBufferSize]);
 
 }  // namespace varnhold
 

@@ -62,6 +62,10 @@ class TemplatePrinter {
   void PrintNumber(const DecimalDigits& digits, char exponent_letter,
                    ItemEnd end);
   void PrintLaidOut(const char* text, size_t length, ItemEnd end);
+  bool PrintMoneyLine(float value, ItemEnd end);
+  // Room for a money line in one piece: the literals of the ledger's
+  // templates and the widest number.
+  static constexpr size_t kMoneyLineSize = 96;
   void Finish(ItemEnd end);
 
   Console& console_;

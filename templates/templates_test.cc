@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -460,6 +462,93 @@ TEST_F(TemplatesTest, EachStatementScansItsOwnTemplate) {
   EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", int16_t{5}), 0);
   EXPECT_EQ(ErrorOf("<#|#_!#|!#|##.#|&#>", std::string("t")),
             error::kTypeMismatch);
+}
+
+// The layout from hundredths against the layout from the sixteen digits,
+// in fields of two decimals with every sign, fill and dollar form, with and
+// without commas, narrow and wide (the "%" form and, past it, no layout from
+// hundredths at all).
+TEST(LayoutCentsTest, SameCharactersAsFromTheDigitsInEveryFieldOfTwoDecimals) {
+  const Arithmetic arithmetic(ArithmeticPath::kHardware);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<uint32_t> bits(0, 0x4B000000u);  // below 2^23
+  std::vector<float> values = {0.0f, -0.0f, 0.005f, 0.125f, -0.125f, -0.004f, 0.05f,
+                               0.995f, 9.995f, 999.995f, 1234.5f, 8388607.5f, -8388607.5f};
+  for (int i = 0; i < 2000; ++i) {
+    const float value = std::bit_cast<float>(bits(random) | (i % 2 == 0 ? 0 : 0x80000000u));
+    values.push_back(value);
+  }
+  int laid_out_from_cents = 0;
+  for (const char* prefix : {"", "+", "$$", "**", "**$", "+$$"}) {
+    for (const char* whole : {"#", "###", "#,###", "##,###,###", "###,###,###,###"}) {
+      for (const char* suffix : {"", "-", "+"}) {
+        const std::string picture = std::string(prefix) + whole + ".##" + suffix;
+        std::vector<TemplateToken> tokens;
+        ParseTemplate(TextConstant(picture).Bytes(), tokens);
+        ASSERT_EQ(tokens[0].kind, TemplateToken::Kind::kField) << picture;
+        const TemplateField& field = tokens[0].field;
+        for (float value : values) {
+          const std::optional<Cents> cents = SingleInCents(value);
+          ASSERT_TRUE(cents.has_value()) << value;
+          char from_cents[kLayoutBufferSize];
+          const size_t length = LayoutCents(field, *cents, from_cents);
+          if (length == 0) continue;
+          ++laid_out_from_cents;
+          char from_digits[kLayoutBufferSize];
+          const size_t expected_length =
+              LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', from_digits);
+          ASSERT_EQ(std::string(from_cents, length), std::string(from_digits, expected_length))
+              << "'" << picture << "' " << value;
+        }
+      }
+    }
+  }
+  EXPECT_GT(laid_out_from_cents, 100000);
+}
+
+// A Single prints as the same number widened to a Double (the digits are
+// the same), so the Double's way, which never takes the money lines' short
+// way, is the model for the Single's: in the ledger's fields and in others
+// with two decimals, with literals around and between them, fields of other
+// kinds after them, more values than fields, and values that overflow the
+// field, round to zero or go past 2^23. The exponent letter is the one
+// difference, and none of these literals holds a 'D'.
+TEST_F(TemplatesTest, MoneyLinesInOnePieceMatchTheGeneralWay) {
+  const char* const pictures[] = {
+      kBalance, kCredit, kDebit, kTotal, "x=##.## y=#,###.## end", "**$#,###.##-|",
+      "+#.##;", "[#.##]_!\r\n", "$$#.## & #.##", "a\tb#,###.##+ ", "#.##^^^^ #.##",
+      "##.# #.###", "no field", ""};
+  const float values[] = {0.0f,     -0.0f,       0.005f,     0.125f, -0.004f,
+                          67.09f,   -786.09f,    9999.995f,  1234567.875f,
+                          8388607.5f, -8388608.0f, 1e10f,    -1.5f};
+  auto statement = [](TemplatePrinter& printer, FakePlatform& platform, const char* picture,
+                      auto first, auto second) {
+    std::string result;
+    try {
+      printer.BeginTemplate(TextConstant(picture));
+      printer.PrintTemplatedItem(first, ItemEnd::kKeepPosition);
+      printer.PrintTemplatedItem(second, ItemEnd::kEndLine);
+    } catch (const RuntimeError& e) {
+      result = "error " + std::to_string(e.code) + ": ";
+    }
+    result += platform.output;
+    platform.output.clear();
+    std::replace(result.begin(), result.end(), 'D', 'E');
+    return result;
+  };
+  Machine model_machine(true);
+  Console model_console(model_machine.platform_, model_machine.run_);
+  TemplatePrinter model(model_console, space_, arithmetic_);
+  for (const char* picture : pictures) {
+    for (float first : values) {
+      for (float second : {values[5], values[7], values[11]}) {
+        const std::string single = statement(templates_, platform_, picture, first, second);
+        const std::string widened = statement(model, model_machine.platform_, picture,
+                                              double{first}, double{second});
+        ASSERT_EQ(single, widened) << "'" << picture << "' " << first << ", " << second;
+      }
+    }
+  }
 }
 
 // A template given as a temporary is released whether its bytes are new or

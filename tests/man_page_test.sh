@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The manual page as built: no warnings from mandoc's lint or from man
 # itself, the project's version in its header, and the redirected example
-# of EXAMPLES as the real binary prints it.
-# Usage: man_page_test.sh <varnhold.1> <varnhold binary> <version>
+# of EXAMPLES as the real binary prints it, shown the same in the README.
+# Usage: man_page_test.sh <varnhold.1> <varnhold binary> <version> <README.md>
 set -euo pipefail
-page=$1 binary=$2 version=$3
+page=$1 binary=$2 version=$3 readme=$4
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -34,5 +34,10 @@ printf "$replies" > "$work/replies.txt"
 "$binary" < "$work/replies.txt" > "$work/transcript.txt" || fail "example run ended with $?"
 tr -d '\r' < "$work/transcript.txt" | tail -n "$lines" > "$work/actual"
 diff -u "$work/expected" "$work/actual" || fail "the example's transcript differs from the program's"
+
+# The README shows the same session, indented as a code block.
+grep -A "$lines" -F "    \$ tr -d '\r' < transcript.txt | tail -n $lines" "$readme" | sed '1d; s/^    //' \
+  > "$work/readme" || true
+diff -u "$work/actual" "$work/readme" || fail "README.md's redirected example differs from the program's"
 
 exit $failed

@@ -4,6 +4,7 @@
 // sent, the character set, the escape delay.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -128,6 +129,28 @@ TEST(TerminalPlainTest, ThePromptReachesThePipeBeforeTheWait) {
   session.Type("N\r");
   ASSERT_TRUE(session.WaitExit());
   EXPECT_EQ(session.ExitCode(), 0);
+}
+
+// After a stop the shell has written its own lines; on continuing, the
+// reply's line is drawn again whole on the terminal's current line.
+TEST(TerminalPlainTest, ThePlainLineIsDrawnAgainAfterAStop) {
+  PtyOptions options;
+  options.environment = {"LC_ALL=C.UTF-8", "TERM=dumb"};
+  PtySession session(options);
+  const std::string prompt = kStartingBalancePrompt;
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return RowEndsWith(session, prompt.substr(0, prompt.size() - 1)); }));
+  session.Type("12");
+  ASSERT_TRUE(session.WaitFor([&] { return RowEndsWith(session, prompt + "12"); }));
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Stopped(); }));
+  session.OtherOutput("\r\n$ fg\r\n");
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(14) == prompt + "12"; }))
+      << ::testing::PrintToString(ShownRows(session));
+  session.Type("3\r");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(14) == prompt + "123"; }));
+  EXPECT_EQ(session.Output().find('\x1b'), std::string::npos);
 }
 
 // What each terminal type's entry allows. A terminal without cursor

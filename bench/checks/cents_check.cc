@@ -1,8 +1,8 @@
 // Checks the money fields' short way against the general one: for every
 // Single that ends in exactly a half-cent below 2^23, its neighbours on
 // either side, and every `stride`-th Single below 2^23 (both signs), the
-// characters laid out from SingleDecimalDigitsInCents must equal those laid
-// out from SingleDecimalDigits, in the ledger's two money fields. Too slow
+// characters laid out from its SingleInCents must equal those laid out from
+// its SingleDecimalDigits, in the ledger's two money fields. Too slow
 // for the test run; run it after a change to either way of rounding:
 //
 //   build/cents_check [stride]        (default 3: about 840 million values)
@@ -39,14 +39,14 @@ std::atomic<bool> g_failed{false};
 
 // Compares one value in both fields; false (after a report) on a difference.
 bool Same(const Arithmetic& arithmetic, const TemplateField (&fields)[2], float value) {
-  const std::optional<DecimalDigits> cents = SingleDecimalDigitsInCents(value);
+  const std::optional<Cents> cents = SingleInCents(value);
   if (!cents) return true;
   const DecimalDigits digits = SingleDecimalDigits(arithmetic, value);
   for (const TemplateField& field : fields) {
     char general[kLayoutBufferSize];
     char rounded[kLayoutBufferSize];
     const size_t general_length = LayoutNumber(field, digits, 'E', general);
-    const size_t rounded_length = LayoutRoundedNumber(field, *cents, rounded);
+    const size_t rounded_length = LayoutCents(field, *cents, rounded);
     if (rounded_length == 0) continue;  // the general way is taken then
     if (general_length != rounded_length ||
         std::memcmp(general, rounded, general_length) != 0) {

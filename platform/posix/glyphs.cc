@@ -213,7 +213,9 @@ GlyphSet GlyphSet::Ascii() {
   }
   // Typed bytes from 128 up mean nothing in ASCII; a terminal that sends
   // them most likely sends Latin-1.
-  for (int byte = 128; byte < 256; ++byte) set.typed_[byte - 128] = TypedCell(static_cast<char32_t>(byte));
+  for (int byte = 128; byte < 256; ++byte) {
+    set.typed_[byte - 128] = TypedCell(static_cast<char32_t>(byte));
+  }
   return set;
 }
 

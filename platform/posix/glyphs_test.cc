@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,8 @@ std::string Utf32(char32_t c) {
 
 // The code point iconv's code page 437 gives for a byte.
 std::optional<char32_t> Cp437(uint8_t byte) {
-  std::optional<std::string> out = Iconv("UTF-32BE", "IBM437", std::string(1, static_cast<char>(byte)));
+  std::optional<std::string> out =
+      Iconv("UTF-32BE", "IBM437", std::string(1, static_cast<char>(byte)));
   if (!out || out->size() != 4) return std::nullopt;
   char32_t c = 0;
   for (char b : *out) c = c << 8 | static_cast<uint8_t>(b);
@@ -71,7 +73,8 @@ TEST(GlyphsTest, StandInsAgreeWithTheCLibrarysTransliteration) {
     ASSERT_TRUE(stand_in >= 0x20 && stand_in < 0x7F) << byte;
     EXPECT_EQ(stand_in == ' ', c == U' ' || c == 0xA0) << byte;
     std::optional<std::string> spelled = Iconv("ASCII//TRANSLIT", "UTF-32BE", Utf32(c));
-    if (spelled && spelled->size() == 1 && std::isalnum(static_cast<unsigned char>((*spelled)[0]))) {
+    if (spelled && spelled->size() == 1 &&
+        std::isalnum(static_cast<unsigned char>((*spelled)[0]))) {
       ++letters;
       EXPECT_EQ(stand_in, (*spelled)[0]) << "byte " << byte;
     }

@@ -158,7 +158,9 @@ PcKey AltCharacter(uint8_t c) {
   static constexpr char kDigitRow[2][11] = {"1234567890", "!@#$%^&*()"};
   for (const char* row : kDigitRow) {
     for (int i = 0; i < 10; ++i) {
-      if (c == static_cast<uint8_t>(row[i])) return ExtendedKey(static_cast<uint8_t>(scan::kAlt1 + i));
+      if (c == static_cast<uint8_t>(row[i])) {
+        return ExtendedKey(static_cast<uint8_t>(scan::kAlt1 + i));
+      }
     }
   }
   static constexpr struct {

@@ -398,7 +398,9 @@ void PosixPlatform::ServiceSignals() {
     }
     repaint = true;
   }
-  if (repaint && renderer_ && renderer_->Active()) {
+  // Also for a writer that changed no mode (the plain one): its line is
+  // drawn again. Render leaves a terminal alone that was never drawn on.
+  if (repaint && renderer_) {
     renderer_->Invalidate();
     Render();
   }

@@ -1,5 +1,4 @@
 #include "numbers/item_conversion.h"
-#include "numbers/number_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,8 @@
 #include <variant>
 
 #include "numbers/extended.h"
-#include "numbers/powers_of_ten.h"
+#include "numbers/number_scan.h"
+#include "numbers/numbers_probe.h"
 #include "runtime/error.h"
 
 namespace varnhold {
@@ -34,9 +34,8 @@ Outcome Convert(ArithmeticPath path, ItemType type, const std::string& text) {
   Arithmetic arithmetic(path);
   Outcome outcome;
   try {
-    outcome.value = ConvertNumericItem(arithmetic, type,
-                                       reinterpret_cast<const uint8_t*>(text.c_str()),
-                                       text.size(), outcome.position);
+    ConvertNumericItem(arithmetic, type, reinterpret_cast<const uint8_t*>(text.c_str()),
+                       text.size(), outcome.position, outcome.value);
   } catch (const RuntimeError& error) {
     outcome.raised = true;
     outcome.code = error.code;
@@ -62,13 +61,7 @@ std::string Text(const NumericValue& value) {
   return std::visit([](auto number) { return std::to_string(number); }, value);
 }
 
-ScanReport Scan(ArithmeticPath path, const std::string& text, Radix radix = Radix::kDecimal) {
-  Arithmetic arithmetic(path);
-  return ScanNumber(arithmetic, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                    radix);
-}
-
-class NumbersTest : public ::testing::TestWithParam<ArithmeticPath> {
+class ItemConversionTest : public ::testing::TestWithParam<ArithmeticPath> {
  protected:
   Outcome ConvertSingle(const std::string& text) {
     return Convert(GetParam(), ItemType::kSingle, text);
@@ -82,7 +75,7 @@ struct SingleCase {
   size_t stop;  // where ConvertItem leaves the scan position
 };
 
-TEST_P(NumbersTest, SingleRepliesStoreTheirBits) {
+TEST_P(ItemConversionTest, SingleRepliesStoreTheirBits) {
   const SingleCase cases[] = {
       {"67.09", 0x42862E14, 5},
       {"-786.09", 0xC44485C3, 7},
@@ -146,7 +139,7 @@ TEST_P(NumbersTest, SingleRepliesStoreTheirBits) {
   }
 }
 
-TEST_P(NumbersTest, SingleRepliesThatRaise) {
+TEST_P(ItemConversionTest, SingleRepliesThatRaise) {
   const struct {
     const char* reply;
     RuntimeErrorCode code;
@@ -174,7 +167,7 @@ TEST_P(NumbersTest, SingleRepliesThatRaise) {
   }
 }
 
-TEST_P(NumbersTest, LargestSingleBoundary) {
+TEST_P(ItemConversionTest, LargestSingleBoundary) {
   // 2^128 - 2^104 is the largest Single; 2^128 - 2^103, halfway to 2^128,
   // rounds up (to even) and overflows.
   EXPECT_EQ(std::bit_cast<uint32_t>(std::get<float>(ConvertSingle("3.402823567797336e38").value)),
@@ -186,7 +179,7 @@ TEST_P(NumbersTest, LargestSingleBoundary) {
   EXPECT_EQ(ConvertSingle("3.40282356779733661e38").code, error::kOverflow);
 }
 
-TEST_P(NumbersTest, RepliesLeftForTheCaller) {
+TEST_P(ItemConversionTest, RepliesLeftForTheCaller) {
   // The number stops at the second point, at 'a', at 'x'; ConvertItem
   // reports that character.
   const struct {
@@ -216,7 +209,7 @@ TEST_P(NumbersTest, RepliesLeftForTheCaller) {
   }
 }
 
-TEST_P(NumbersTest, IntegerItems) {
+TEST_P(ItemConversionTest, IntegerItems) {
   const struct {
     const char* reply;
     ItemType type;
@@ -265,7 +258,7 @@ TEST_P(NumbersTest, IntegerItems) {
   }
 }
 
-TEST_P(NumbersTest, DoubleItems) {
+TEST_P(ItemConversionTest, DoubleItems) {
   const struct {
     const char* reply;
     double value;
@@ -296,221 +289,9 @@ TEST_P(NumbersTest, DoubleItems) {
   EXPECT_TRUE(Scan(GetParam(), "-1.79769313486231571e308").OverflowFlag);
 }
 
-TEST_P(NumbersTest, ScanReportsIntegersAndStops) {
-  ScanReport r = Scan(GetParam(), "-2147483648 ,");
-  EXPECT_TRUE(r.IsInteger);
-  EXPECT_EQ(r.IntegerValue, -2147483647 - 1);
-  EXPECT_EQ(r.StopPosition, 12u);  // after the blanks before the comma
-  EXPECT_FALSE(Scan(GetParam(), "2147483648").IsInteger);
-  EXPECT_FALSE(Scan(GetParam(), "12.").IsInteger);
-  EXPECT_FALSE(Scan(GetParam(), "12e").IsInteger);
-  EXPECT_FALSE(Scan(GetParam(), "12 D").IsInteger);
-  EXPECT_FALSE(Scan(GetParam(), "-").IsInteger);
-  EXPECT_TRUE(Scan(GetParam(), "1 2 3").IsInteger);
-  EXPECT_EQ(Scan(GetParam(), "1 2 3").IntegerValue, 123);
-  EXPECT_TRUE(Scan(GetParam(), "1e99999").OverflowFlag);
-  EXPECT_EQ(Scan(GetParam(), "-1e99999").Value, -HUGE_VAL);
-  EXPECT_TRUE(std::signbit(Scan(GetParam(), "-1e-400").Value));
-  EXPECT_EQ(Scan(GetParam(), "-1e-400").Value, 0.0);
-  EXPECT_FALSE(std::signbit(Scan(GetParam(), "-0").Value));
-
-  ScanReport hex = Scan(GetParam(), "FFFFFFFF", Radix::kHexadecimal);
-  EXPECT_FALSE(hex.IsInteger);
-  EXPECT_EQ(hex.Value, -1.0);
-  EXPECT_TRUE(Scan(GetParam(), "-80000000", Radix::kHexadecimal).IsInteger);
-  EXPECT_FALSE(Scan(GetParam(), "80000000", Radix::kHexadecimal).IsInteger);
-  ScanReport octal = Scan(GetParam(), "0000000000000000000000017", Radix::kOctal);
-  EXPECT_EQ(octal.Value, 15.0);  // leading zeros do not overflow
-  EXPECT_FALSE(octal.PatternOverflow);
-  ScanReport over = Scan(GetParam(), "1234567890", Radix::kHexadecimal);
-  EXPECT_TRUE(over.PatternOverflow);
-  EXPECT_EQ(over.StopPosition, 9u);  // after the digit that overflows
-}
-
-TEST_P(NumbersTest, OnlyTheFirst255CharactersAreExamined) {
-  std::string text(254, '0');
-  text += "12";  // the '1' is character 255, the '2' character 256
-  ScanReport r = Scan(GetParam(), text);
-  EXPECT_EQ(r.StopPosition, 255u);
-  EXPECT_EQ(r.Value, 1.0);
-  // Many dropped integer digits still scale the value.
-  std::string big = "1" + std::string(200, '0');
-  EXPECT_EQ(Scan(GetParam(), big).Value, 1e200);
-  std::string small = "." + std::string(199, '0') + "1";
-  EXPECT_EQ(Scan(GetParam(), small).Value, 1e-200);
-}
-
-TEST_P(NumbersTest, ExponentSaturatesAndClamps) {
-  // A huge exponent saturates at 32767 and does not wrap round.
-  EXPECT_TRUE(Scan(GetParam(), "1e99999999999999999999").OverflowFlag);
-  EXPECT_EQ(Scan(GetParam(), "1e-99999999999999999999").Value, 0.0);
-  // The clamp leaves mantissa digits a chance to bring the value back.
-  EXPECT_EQ(Scan(GetParam(), "0." + std::string(30, '0') + "1e330").Value, Scan(GetParam(), "1e299").Value);
-}
-
-std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
-  return path.param == ArithmeticPath::kHardware ? "Hardware" : "Software";
-}
-
-INSTANTIATE_TEST_SUITE_P(BothPaths, NumbersTest,
-                         ::testing::Values(ArithmeticPath::kHardware, ArithmeticPath::kSoftware),
+INSTANTIATE_TEST_SUITE_P(BothPaths, ItemConversionTest,
+                         ::testing::ValuesIn(kBothPaths),
                          PathName);
-
-// Random reply texts of the kinds that stress the scan: long mantissas,
-// extreme exponents, values near the subnormal and overflow boundaries.
-std::string RandomNumberText(std::mt19937_64& random) {
-  static const char* const kEdges[] = {"3.40282", "1.17549", "1.4012", "2.22507", "4.9406",
-                                       "1.79769", "7.0064923", "0.000", "9999999999"};
-  std::string text;
-  const unsigned kind = random() % 6;
-  if (random() % 4 == 0) text += "-";
-  if (kind == 0) {
-    text += kEdges[random() % std::size(kEdges)];
-    for (int i = random() % 20; i > 0; --i) text += char('0' + random() % 10);
-  } else {
-    const int digits = 1 + random() % (kind == 1 ? 40 : 19);
-    const int point = random() % (digits + 2);
-    for (int i = 0; i < digits; ++i) {
-      if (i == point) text += '.';
-      text += char('0' + random() % 10);
-    }
-  }
-  if (random() % 3 != 0) {
-    text += (random() % 2) ? 'E' : 'd';
-    const int range = kind == 2 ? 400 : kind == 3 ? 50 : 340;
-    const int exponent = static_cast<int>(random() % (2 * range + 1)) - range;
-    text += std::to_string(exponent);
-  }
-  return text;
-}
-
-TEST(NumbersAgreementTest, HardwareAndSoftwareScansAgreeBitForBit) {
-  if (!kHasHardwareExtended) GTEST_SKIP() << "no hardware extended format";
-  std::mt19937_64 random(20240611);
-  const Arithmetic hardware(ArithmeticPath::kHardware);
-  const Arithmetic software(ArithmeticPath::kSoftware);
-  int differences = 0;
-  for (int i = 0; i < 1000000 && differences < 10; ++i) {
-    const std::string text = RandomNumberText(random);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const ScanReport h = ScanNumber(hardware, bytes, text.size(), Radix::kDecimal);
-    const ScanReport s = ScanNumber(software, bytes, text.size(), Radix::kDecimal);
-    const bool same = std::bit_cast<uint64_t>(h.Value) == std::bit_cast<uint64_t>(s.Value) &&
-                      h.OverflowFlag == s.OverflowFlag && h.StopPosition == s.StopPosition &&
-                      h.IsInteger == s.IsInteger;
-    if (!same) {
-      ++differences;
-      ADD_FAILURE() << "'" << text << "': " << h.Value << " vs " << s.Value;
-    }
-  }
-}
-
-// The decimal scan written the plain way, character by character through a
-// cursor that passes over blanks, with a separate integer, and the scaling
-// through MultiplyByPowerOfTen on extended values: the model the scan in
-// number_scan.cc must match in every field of its report.
-ScanReport ModelDecimalScan(ArithmeticPath path, const std::string& full_text) {
-  const std::string text = full_text.substr(0, kMaxNumberLength);
-  size_t at = 0;
-  auto peek = [&]() -> char {
-    auto is_blank = [](char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; };
-    while (at < text.size() && is_blank(text[at])) ++at;
-    return at < text.size() ? text[at] : 0;
-  };
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto is_letter = [](char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; };
-  ScanReport report;
-  char c = peek();
-  const bool negative = c == '-';
-  if (c == '+' || c == '-') {
-    ++at;
-    c = peek();
-  }
-  uint64_t mantissa = 0;
-  int kept = 0;
-  int integer_digits = 0;
-  int fraction_zeros = 0;
-  bool any_digit = false;
-  int64_t integer = 0;
-  for (; is_digit(c); ++at, c = peek()) {
-    any_digit = true;
-    if (integer <= (int64_t{1} << 32)) integer = integer * 10 + (c - '0');
-    if (kept == 0 && c == '0') continue;
-    ++integer_digits;
-    if (kept < 18) {
-      mantissa = mantissa * 10 + (c - '0');
-      ++kept;
-    }
-  }
-  const int64_t signed_integer = negative ? -integer : integer;
-  report.IsInteger = any_digit && signed_integer >= INT32_MIN && signed_integer <= INT32_MAX &&
-                     c != '.' && !is_letter(c);
-  if (report.IsInteger) report.IntegerValue = static_cast<int32_t>(signed_integer);
-  if (c == '.') {
-    ++at;
-    for (c = peek(); is_digit(c); ++at, c = peek()) {
-      any_digit = true;
-      if (kept == 0 && c == '0') {
-        ++fraction_zeros;
-      } else if (kept < 18) {
-        mantissa = mantissa * 10 + (c - '0');
-        ++kept;
-      }
-    }
-    if (c == '.' && !any_digit) {
-      ++at;
-      c = peek();
-    }
-  }
-  int exponent = 0;
-  if (is_letter(c)) {
-    ++at;
-    c = peek();
-    const bool exponent_negative = c == '-';
-    if (c == '+' || c == '-') {
-      ++at;
-      c = peek();
-    }
-    for (; is_digit(c); ++at, c = peek()) exponent = std::min(exponent * 10 + (c - '0'), 32767);
-    if (exponent_negative) exponent = -exponent;
-  }
-  report.StopPosition = at;
-  if (kept == 0) return report;
-  for (int i = kept; i < 18; ++i) mantissa *= 10;
-  const int decimal_exponent =
-      std::clamp(exponent + integer_digits - 18 - fraction_zeros, -346, 314);
-  const Extended scaled =
-      MultiplyByPowerOfTen(path, ExtendedFromUint64(path, mantissa), decimal_exponent);
-  double magnitude = HUGE_VAL;
-  if (ExtendedCompare(path, scaled, kExtendedLargestDouble) < 0) {
-    magnitude = ExtendedToDouble(path, scaled);
-  } else {
-    report.OverflowFlag = true;
-  }
-  report.Value = negative ? -magnitude : magnitude;
-  return report;
-}
-
-// Texts that take every turn of the scan: blanks anywhere, leading zeros
-// before and after the point, long mantissas, second points, exponents near
-// the saturation and the clamp, stray characters.
-std::string RandomScanText(std::mt19937_64& random) {
-  static const char* const kPieces[] = {"0", "00", "1", "9", "5", "12345678", "999999999999",
-                                        ".", "..", "-", "+", "e", "E", "d", "D", " ", "\t",
-                                        "\r", "\n", "x", ",", "%", "&", "0.000", "1e-3",
-                                        "2147483647", "2147483648", "-2147483648", "E-346",
-                                        "e314", "e315", "D-360", "e32767", "e99999"};
-  std::string text;
-  if (random() % 2 == 0) text = RandomNumberText(random);
-  for (int i = random() % 6; i > 0; --i) {
-    const std::string piece = kPieces[random() % std::size(kPieces)];
-    text.insert(random() % (text.size() + 1), piece);
-  }
-  if (random() % 8 == 0) {
-    text.insert(random() % (text.size() + 1), std::string(random() % 300, '0'));
-  }
-  return text;
-}
 
 // What ConvertItem gives for a Double or Int32 item whose decimal number
 // scans as `model`: the suffix rules, then the overflow test, then the
@@ -558,62 +339,44 @@ Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& 
   return outcome;
 }
 
-TEST(NumbersModelTest, ScanMatchesThePlainModelOnBothPaths) {
-  std::mt19937_64 random(99);
-  int differences = 0;
-  for (int i = 0; i < 300000 && differences < 10; ++i) {
-    const std::string text = RandomScanText(random);
-    for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
-      const ScanReport model = ModelDecimalScan(path, text);
-      const ScanReport scan = Scan(path, text);
-      const bool same =
-          std::bit_cast<uint64_t>(model.Value) == std::bit_cast<uint64_t>(scan.Value) &&
-          model.OverflowFlag == scan.OverflowFlag && model.StopPosition == scan.StopPosition &&
-          model.IsInteger == scan.IsInteger &&
-          (!model.IsInteger || model.IntegerValue == scan.IntegerValue);
-      if (!same) {
+TEST(ItemConversionModelTest, ItemsMatchThePlainModelOnBothPaths) {
+  ForRandomScanTexts(300000, [](const std::string& text, ArithmeticPath path) {
+    // ConvertItem takes its own way through the common replies; the item
+    // must come out as the model's scan makes it. A leading ampersand would
+    // make it a radix form.
+    const size_t first = text.find_first_not_of(" \t\n");
+    if (first != std::string::npos && text[first] == '&') return 0;
+    const std::string item = text.substr(std::min(first, text.size()));
+    const ScanReport item_model = ModelDecimalScan(path, item);
+    int differences = 0;
+    for (ItemType type : {ItemType::kSingle, ItemType::kDouble, ItemType::kInt32}) {
+      Outcome expected = ModelConvert(item_model, type, item);
+      if (!expected.raised) expected.position += std::min(first, text.size());
+      const Outcome actual = Convert(path, type, text);
+      const bool same_item =
+          expected.raised == actual.raised &&
+          (expected.raised ? expected.code == actual.code
+                           : expected.position == actual.position &&
+                                 expected.value.index() == actual.value.index() &&
+                                 Bits(expected.value) == Bits(actual.value));
+      if (!same_item) {
         ++differences;
-        ADD_FAILURE() << "'" << text << "' on "
-                      << (path == ArithmeticPath::kHardware ? "hardware" : "software")
-                      << ": model " << model.Value << " stop " << model.StopPosition << " integer "
-                      << model.IsInteger << ", scan " << scan.Value << " stop " << scan.StopPosition
-                      << " integer " << scan.IsInteger;
-      }
-      // ConvertItem takes its own way through the common replies; the
-      // item must come out as the model's scan makes it. A leading
-      // ampersand would make it a radix form.
-      const size_t first = text.find_first_not_of(" \t\n");
-      if (first != std::string::npos && text[first] == '&') continue;
-      const std::string item = text.substr(std::min(first, text.size()));
-      const ScanReport item_model = ModelDecimalScan(path, item);
-      for (ItemType type : {ItemType::kSingle, ItemType::kDouble, ItemType::kInt32}) {
-        Outcome expected = ModelConvert(item_model, type, item);
-        if (!expected.raised) expected.position += std::min(first, text.size());
-        const Outcome actual = Convert(path, type, text);
-        const bool same_item =
-            expected.raised == actual.raised &&
-            (expected.raised ? expected.code == actual.code
-                             : expected.position == actual.position &&
-                                   expected.value.index() == actual.value.index() &&
-                                   Bits(expected.value) == Bits(actual.value));
-        if (!same_item) {
-          ++differences;
-          auto describe = [](const Outcome& o) {
-            if (o.raised) return "error " + std::to_string(o.code);
-            return Text(o.value) + " at " + std::to_string(o.position);
-          };
-          ADD_FAILURE() << "item '" << text << "' of type " << static_cast<int>(type)
-                        << ": expected " << describe(expected) << ", got " << describe(actual);
-        }
+        auto describe = [](const Outcome& o) {
+          if (o.raised) return "error " + std::to_string(o.code);
+          return Text(o.value) + " at " + std::to_string(o.position);
+        };
+        ADD_FAILURE() << "item '" << text << "' of type " << static_cast<int>(type)
+                      << ": expected " << describe(expected) << ", got " << describe(actual);
       }
     }
-  }
+    return differences;
+  });
 }
 
 // Replies of up to 255 arbitrary bytes, and of bytes the scan cares about,
 // go through every item type without a crash, a hang or a read beyond the
 // line (the sanitizer build runs this too).
-TEST(NumbersAdversarialTest, AnyReplyOfUpTo255BytesIsSafe) {
+TEST(ItemConversionAdversarialTest, AnyReplyOfUpTo255BytesIsSafe) {
   std::mt19937_64 random(7);
   const char kInteresting[] = "0123456789+-.eEdD&hHoO%!# \t\r\n,fF";
   const ItemType kTypes[] = {ItemType::kSingle, ItemType::kDouble, ItemType::kInt16,
@@ -633,8 +396,9 @@ TEST(NumbersAdversarialTest, AnyReplyOfUpTo255BytesIsSafe) {
     std::memcpy(exact.get(), line, length);
     exact[length] = 0;
     size_t position = 0;
+    NumericValue value;
     try {
-      ConvertNumericItem(paths[i % 2], kTypes[i % 4], exact.get(), length, position);
+      ConvertNumericItem(paths[i % 2], kTypes[i % 4], exact.get(), length, position, value);
     } catch (const RuntimeError& error) {
       EXPECT_TRUE(error.code == error::kOverflow || error.code == error::kTypeMismatch);
     }

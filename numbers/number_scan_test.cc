@@ -1,0 +1,114 @@
+#include "numbers/number_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "numbers/numbers_probe.h"
+
+namespace varnhold {
+namespace {
+
+class NumberScanTest : public ::testing::TestWithParam<ArithmeticPath> {};
+
+TEST_P(NumberScanTest, ScanReportsIntegersAndStops) {
+  ScanReport r = Scan(GetParam(), "-2147483648 ,");
+  EXPECT_TRUE(r.IsInteger);
+  EXPECT_EQ(r.IntegerValue, -2147483647 - 1);
+  EXPECT_EQ(r.StopPosition, 12u);  // after the blanks before the comma
+  EXPECT_FALSE(Scan(GetParam(), "2147483648").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "12.").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "12e").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "12 D").IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "-").IsInteger);
+  EXPECT_TRUE(Scan(GetParam(), "1 2 3").IsInteger);
+  EXPECT_EQ(Scan(GetParam(), "1 2 3").IntegerValue, 123);
+  EXPECT_TRUE(Scan(GetParam(), "1e99999").OverflowFlag);
+  EXPECT_EQ(Scan(GetParam(), "-1e99999").Value, -HUGE_VAL);
+  EXPECT_TRUE(std::signbit(Scan(GetParam(), "-1e-400").Value));
+  EXPECT_EQ(Scan(GetParam(), "-1e-400").Value, 0.0);
+  EXPECT_FALSE(std::signbit(Scan(GetParam(), "-0").Value));
+
+  ScanReport hex = Scan(GetParam(), "FFFFFFFF", Radix::kHexadecimal);
+  EXPECT_FALSE(hex.IsInteger);
+  EXPECT_EQ(hex.Value, -1.0);
+  EXPECT_TRUE(Scan(GetParam(), "-80000000", Radix::kHexadecimal).IsInteger);
+  EXPECT_FALSE(Scan(GetParam(), "80000000", Radix::kHexadecimal).IsInteger);
+  ScanReport octal = Scan(GetParam(), "0000000000000000000000017", Radix::kOctal);
+  EXPECT_EQ(octal.Value, 15.0);  // leading zeros do not overflow
+  EXPECT_FALSE(octal.PatternOverflow);
+  ScanReport over = Scan(GetParam(), "1234567890", Radix::kHexadecimal);
+  EXPECT_TRUE(over.PatternOverflow);
+  EXPECT_EQ(over.StopPosition, 9u);  // after the digit that overflows
+}
+
+TEST_P(NumberScanTest, OnlyTheFirst255CharactersAreExamined) {
+  std::string text(254, '0');
+  text += "12";  // the '1' is character 255, the '2' character 256
+  ScanReport r = Scan(GetParam(), text);
+  EXPECT_EQ(r.StopPosition, 255u);
+  EXPECT_EQ(r.Value, 1.0);
+  // Many dropped integer digits still scale the value.
+  std::string big = "1" + std::string(200, '0');
+  EXPECT_EQ(Scan(GetParam(), big).Value, 1e200);
+  std::string small = "." + std::string(199, '0') + "1";
+  EXPECT_EQ(Scan(GetParam(), small).Value, 1e-200);
+}
+
+TEST_P(NumberScanTest, ExponentSaturatesAndClamps) {
+  // A huge exponent saturates at 32767 and does not wrap round.
+  EXPECT_TRUE(Scan(GetParam(), "1e99999999999999999999").OverflowFlag);
+  EXPECT_EQ(Scan(GetParam(), "1e-99999999999999999999").Value, 0.0);
+  // The clamp leaves mantissa digits a chance to bring the value back.
+  EXPECT_EQ(Scan(GetParam(), "0." + std::string(30, '0') + "1e330").Value, Scan(GetParam(), "1e299").Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, NumberScanTest,
+                         ::testing::ValuesIn(kBothPaths),
+                         PathName);
+
+TEST(NumberScanAgreementTest, HardwareAndSoftwareScansAgreeBitForBit) {
+  if (!kHasHardwareExtended) GTEST_SKIP() << "no hardware extended format";
+  std::mt19937_64 random(20240611);
+  const Arithmetic hardware(ArithmeticPath::kHardware);
+  const Arithmetic software(ArithmeticPath::kSoftware);
+  int differences = 0;
+  for (int i = 0; i < 1000000 && differences < 10; ++i) {
+    const std::string text = RandomNumberText(random);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const ScanReport h = ScanNumber(hardware, bytes, text.size(), Radix::kDecimal);
+    const ScanReport s = ScanNumber(software, bytes, text.size(), Radix::kDecimal);
+    const bool same = std::bit_cast<uint64_t>(h.Value) == std::bit_cast<uint64_t>(s.Value) &&
+                      h.OverflowFlag == s.OverflowFlag && h.StopPosition == s.StopPosition &&
+                      h.IsInteger == s.IsInteger;
+    if (!same) {
+      ++differences;
+      ADD_FAILURE() << "'" << text << "': " << h.Value << " vs " << s.Value;
+    }
+  }
+}
+
+TEST(NumberScanModelTest, ScanMatchesThePlainModelOnBothPaths) {
+  ForRandomScanTexts(300000, [](const std::string& text, ArithmeticPath path) {
+    const ScanReport model = ModelDecimalScan(path, text);
+    const ScanReport scan = Scan(path, text);
+    const bool same = std::bit_cast<uint64_t>(model.Value) == std::bit_cast<uint64_t>(scan.Value) &&
+                      model.OverflowFlag == scan.OverflowFlag &&
+                      model.StopPosition == scan.StopPosition && model.IsInteger == scan.IsInteger &&
+                      (!model.IsInteger || model.IntegerValue == scan.IntegerValue);
+    if (same) return 0;
+    ADD_FAILURE() << "'" << text << "' on "
+                  << (path == ArithmeticPath::kHardware ? "hardware" : "software") << ": model "
+                  << model.Value << " stop " << model.StopPosition << " integer "
+                  << model.IsInteger << ", scan " << scan.Value << " stop " << scan.StopPosition
+                  << " integer " << scan.IsInteger;
+    return 1;
+  });
+}
+
+}  // namespace
+}  // namespace varnhold
