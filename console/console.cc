@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -110,20 +111,13 @@ void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
 }
 
 // Decimal text of a print item: sign position, digits, one blank.
-size_t IntegerItemText(int32_t value, char (&text)[13]) {
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value)
-                                 : static_cast<uint32_t>(value);
-  char digits[10];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  size_t length = 0;
-  text[length++] = value < 0 ? '-' : ' ';
-  while (count > 0) text[length++] = digits[--count];
-  text[length++] = ' ';
-  return length;
+//   1 -> " 1 ",  -32768 -> "-32768 "
+size_t IntegerItemText(int16_t value, char (&text)[8]) {
+  text[0] = value < 0 ? '-' : ' ';
+  const int magnitude = value < 0 ? -int{value} : int{value};
+  char* const end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
+  *end = ' ';
+  return static_cast<size_t>(end + 1 - text);
 }
 
 }  // namespace
@@ -168,7 +162,7 @@ void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
-  char text[13];
+  char text[8];
   PrintNumberText(text, IntegerItemText(value, text), end);
 }
 

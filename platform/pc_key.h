@@ -26,9 +26,6 @@ constexpr PcKey ExtendedKey(uint8_t scan) {
 }
 constexpr uint8_t KeyCharacter(PcKey key) { return key & 0xFF; }
 constexpr uint8_t KeyScan(PcKey key) { return key >> 8; }
-constexpr bool IsExtendedKey(PcKey key) {
-  return KeyCharacter(key) == 0 && key != 0;
-}
 
 constexpr PcKey kCtrlBreakKey = 0x0000;
 

@@ -44,7 +44,9 @@ void TextScreen::ScrollUp(int top, int bottom, uint8_t attribute) {
     scrolls_ = ScrollRecord{top, bottom, 1, false};
   } else if (!scrolls_.lost && scrolls_.top == top &&
              scrolls_.bottom == bottom) {
-    scrolls_.count = std::min(scrolls_.count + 1, bottom - top + 1);
+    // Counted on past any screenful: a renderer that hands every line to
+    // the terminal needs to know how many went through.
+    if (scrolls_.count < (1 << 30)) ++scrolls_.count;
   } else {
     scrolls_.lost = true;
   }

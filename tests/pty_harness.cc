@@ -44,11 +44,18 @@ std::string Utf8(uint32_t c) {
   return out;
 }
 
+}  // namespace
+
 // What a replay of the output reports through the emulator's callbacks.
 struct Observed {
   TerminalModes modes;
   int bells = 0;
+  // Lines that scrolled off the top, trailing blanks removed; nullptr:
+  // not kept.
+  std::vector<std::string>* history = nullptr;
 };
+
+namespace {
 
 VTerm* NewTerminal(int rows, int columns, Observed* observed) {
   VTerm* vt = vterm_new(rows, columns);
@@ -67,6 +74,18 @@ VTerm* NewTerminal(int rows, int columns, Observed* observed) {
   callbacks.bell = [](void* user) {
     auto* o = static_cast<Observed*>(user);
     if (o != nullptr) ++o->bells;
+    return 1;
+  };
+  callbacks.sb_pushline = [](int width, const VTermScreenCell* cells,
+                             void* user) {
+    auto* o = static_cast<Observed*>(user);
+    if (o == nullptr || o->history == nullptr) return 1;
+    std::string line;
+    for (int c = 0; c < width; ++c)
+      line += Utf8(cells[c].chars[0] == 0 ? ' ' : cells[c].chars[0]);
+    size_t end = line.find_last_not_of(' ');
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    o->history->push_back(line);
     return 1;
   };
   vterm_screen_set_callbacks(screen, &callbacks, observed);
@@ -296,7 +315,9 @@ PtySession::PtySession(const PtyOptions& options)
   while (read(pid_pipe[0], &program_, sizeof program_) < 0 && errno == EINTR) {
   }
   close(pid_pipe[0]);
-  vterm_ = NewTerminal(rows_, columns_, nullptr);
+  live_ = std::make_unique<Observed>();
+  live_->history = &history_;
+  vterm_ = NewTerminal(rows_, columns_, live_.get());
   OtherOutput(options.earlier_output);
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@
 struct VTerm;
 
 namespace varnhold::testing {
+
+struct Observed;
 
 struct PtyOptions {
   int rows = 25;
@@ -109,6 +112,9 @@ class PtySession {
 
   // Every byte the program (and tee) wrote to the terminal.
   const std::string& Output() const { return output_; }
+  // The lines that scrolled off the terminal's top into its history, oldest
+  // first (UTF-8, trailing blanks removed).
+  const std::vector<std::string>& History() const { return history_; }
   // What reached standard output so far, when it is not the terminal.
   std::string StandardOutput() const;
   // Pumps until standard output ends with `text`; false on time-out.
@@ -151,6 +157,8 @@ class PtySession {
   int exit_code_ = -1;
   int end_signal_ = 0;
   VTerm* vterm_ = nullptr;
+  std::unique_ptr<Observed> live_;  // what the live emulator reports
+  std::vector<std::string> history_;
   std::string output_;
   std::string settings_at_start_;
   PtyOptions::Output output_kind_;

@@ -330,10 +330,12 @@ std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
     screen_.RecordScrolledOut(true);
     return std::make_unique<PlainRenderer>(glyphs_, PlainRenderer::LineEnd::kNewLine);
   }
+  // The renderer takes the terminal's whole size, and hands every row that
+  // leaves the window to the terminal's history.
   TerminalSize terminal = SizeOf(terminal_fd_);
-  int rows = terminal.rows > 0 ? std::min(terminal.rows, screen_.Rows()) : screen_.Rows();
-  int columns =
-      terminal.columns > 0 ? std::min(terminal.columns, screen_.Width()) : screen_.Width();
+  int rows = terminal.rows > 0 ? terminal.rows : screen_.Rows();
+  int columns = terminal.columns > 0 ? terminal.columns : screen_.Width();
+  screen_.RecordScrolledOut(true);
   return std::make_unique<TerminalRenderer>(rows, columns, glyphs_, capabilities);
 }
 
@@ -392,8 +394,7 @@ void PosixPlatform::ServiceSignals() {
     if (renderer_) {
       TerminalSize terminal = SizeOf(terminal_fd_);
       if (terminal.rows > 0 && terminal.columns > 0) {
-        renderer_->Resize(std::min(terminal.rows, screen_.Rows()),
-                          std::min(terminal.columns, screen_.Width()));
+        renderer_->Resize(terminal.rows, terminal.columns);
       }
     }
     repaint = true;

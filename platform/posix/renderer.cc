@@ -1,6 +1,7 @@
 #include "platform/posix/renderer.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/posix/glyphs.h"
 
@@ -34,6 +35,12 @@ int ShapeNumber(CursorShape shape) {
 
 }  // namespace
 
+// An update larger than this may reach the terminal in more than one read
+// and be drawn in more than one frame: the cursor is hidden around it so it
+// is not seen jumping. Smaller ones (an echoed key, an Enter with its new
+// prompt) leave it alone.
+constexpr size_t kQuietUpdate = 256;
+
 TerminalRenderer::TerminalRenderer(int terminal_rows, int terminal_columns,
                                    const GlyphSet& glyphs,
                                    const TerminalCapabilities& capabilities)
@@ -65,12 +72,45 @@ void TerminalRenderer::Resize(int terminal_rows, int terminal_columns) {
   Invalidate();
 }
 
+TerminalRenderer::View TerminalRenderer::ViewFor(
+    const TextScreen& screen) const {
+  View view;
+  if (rows_ < kMinRows || columns_ < kMinColumns) {
+    view.too_small = true;
+    return view;
+  }
+  int screen_rows = screen.Rows();
+  int width = screen.Width();
+  int row = std::clamp(screen.CursorRow(), 1, screen_rows);
+  int column = std::clamp(screen.CursorColumn(), 1, width);
+  if (rows_ < screen_rows) {
+    view.top = std::clamp(row - rows_ + 1, 1, screen_rows - rows_ + 1);
+  }
+  if (columns_ < width) {
+    // The band stays put while the cursor is inside it, and otherwise
+    // moves by whole steps until it is.
+    int step = std::max(columns_ / 2, 1);
+    int last_left = width - columns_ + 1;
+    int left = std::clamp(view_.left, 1, last_left);
+    if (column > left + columns_ - 1) {
+      left = 1 + (column - columns_ + step - 1) / step * step;
+    } else if (column < left) {
+      left = 1 + (column - 1) / step * step;
+    }
+    view.left = std::min(left, last_left);
+  }
+  view.rows = std::min(rows_, screen_rows - view.top + 1);
+  view.columns = std::min(columns_, width - view.left + 1);
+  view.flow = std::min(view.rows, screen_rows - 1 - view.top + 1);
+  return view;
+}
+
 std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   body_.clear();
   out_.clear();
-  moved_ = false;
   bool cleared = screen.TakeCleared();
   ScrollRecord scrolls = screen.TakeScrolls();
+  screen.TakeScrolledOut(scrolled_);
 
   if (!active_) {
     if (!cleared && !HasContent(screen)) {
@@ -80,19 +120,51 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
     active_ = true;
     Invalidate();
   }
+
+  View view = ViewFor(screen);
+  if (view.too_small) {
+    ShowTooSmall();
+    if (cursor_visible_ != Known::kNo) {
+      out_ += "\x1b[?25l";
+      cursor_visible_ = Known::kNo;
+    }
+    out_ += body_;
+    if (bell) out_.push_back('\a');
+    return out_;
+  }
+  if (too_small_shown_) {
+    too_small_shown_ = false;
+    repaint_ = true;
+  }
+
+  // The shadow is in the terminal's coordinates: a viewport that moves in
+  // any other way than down with the lines is drawn cell by cell over it.
   if (repaint_) {
     TakeOver();
-    ClearTerminal();
+    if (cleared) {
+      ClearTerminal();
+    } else {
+      EraseTerminal();
+    }
   } else if (cleared) {
     ClearTerminal();
-  } else if (scrolls.count > 0 && !scrolls.lost) {
-    ScrollTerminal(scrolls);
+  } else if (view.left == view_.left && view.flow == view_.flow) {
+    // The window is rows 1 to the screen's last but one.
+    bool window = scrolls.count > 0 && !scrolls.lost && scrolls.top == 1 &&
+                  scrolls.bottom == screen.Rows() - 1;
+    int window_scrolls = window ? scrolls.count : 0;
+    // How far the terminal's contents move up: the window's scrolls, and
+    // the viewport following the cursor down.
+    int shift = view.top + window_scrolls - view_.top;
+    if (shift > 0 && (window || scrolls.count == 0)) {
+      ScrollTerminal(screen, window_scrolls, shift, view);
+    }
   }
+  view_ = view;
   DrawDifferences(screen);
 
-  // The cursor is hidden while anything is printed away from it.
-  bool hide =
-      (moved_ || !screen.CursorVisible()) && cursor_visible_ != Known::kNo;
+  bool hide = (!screen.CursorVisible() || body_.size() > kQuietUpdate) &&
+              cursor_visible_ != Known::kNo;
   if (hide) {
     if (capabilities_.cursor_visibility) out_ += "\x1b[?25l";
     cursor_visible_ = Known::kNo;
@@ -129,62 +201,155 @@ void TerminalRenderer::ClearTerminal() {
   std::fill(shadow_.begin(), shadow_.end(), kBlank);
   cursor_row_ = cursor_column_ = 1;
   repaint_ = false;
-  moved_ = true;
 }
 
-void TerminalRenderer::ScrollTerminal(const ScrollRecord& scrolls) {
-  int top = scrolls.top;
-  int bottom = std::min(scrolls.bottom, rows_);
-  int height = bottom - top + 1;
-  // A scroll of the whole region or more, or of rows not shown, is no
-  // cheaper than drawing the cells again.
-  if (top < 1 || height < 2 || scrolls.count >= height) return;
+// Blanks the terminal row by row. A repaint of what the terminal showed
+// must not push it into the history, as some terminals do with an erase of
+// the whole screen.
+void TerminalRenderer::EraseTerminal() {
   if (!attribute_known_ || attribute_ != 7) SetAttribute(7);
-  body_ += "\x1b[";
-  AppendNumber(top);
-  body_ += ';';
-  AppendNumber(bottom);
-  body_ += 'r';
-  body_ += "\x1b[";
-  AppendNumber(bottom);
-  body_ += 'H';
-  for (int i = 0; i < scrolls.count; ++i)
-    body_ +=
-        "\x1b"
-        "D";
-  body_ += "\x1b[r";  // also homes the cursor
-  cursor_row_ = cursor_column_ = 1;
-  moved_ = true;
+  body_ += "\x1b[H\x1b[2K";
+  for (int row = 2; row <= rows_; ++row) body_ += "\x1b[B\x1b[2K";
+  std::fill(shadow_.begin(), shadow_.end(), kBlank);
+  cursor_row_ = rows_;
+  cursor_column_ = 1;
+  repaint_ = false;
+}
 
-  auto first = shadow_.begin() + (top - 1) * columns_;
-  auto last = shadow_.begin() + bottom * columns_;
-  std::rotate(first, first + scrolls.count * columns_, last);
-  std::fill(last - scrolls.count * columns_, last, kBlank);
+// One plain line, as much of it as fits, until the terminal grows.
+void TerminalRenderer::ShowTooSmall() {
+  if (too_small_shown_ && !repaint_) return;
+  if (repaint_) TakeOver();
+  EraseTerminal();
+  body_ += "\x1b[H";
+  constexpr std::string_view kLong = "Terminal too small: needs 20x5";
+  constexpr std::string_view kShort = "Needs 20x5";
+  static_assert(kMinColumns == 20 && kMinRows == 5);
+  std::string_view text =
+      static_cast<size_t>(columns_) >= kLong.size() ? kLong : kShort;
+  body_ += text.substr(0, static_cast<size_t>(columns_));
+  cursor_row_ = cursor_column_ = kUnknown;
+  too_small_shown_ = true;
+}
+
+// The terminal's contents move up by `shift` rows, as the screen's lines
+// did: `window_scrolls` rows left the top of the window (the first of them
+// kept in scrolled_), and the viewport's top moved by the rest.
+//
+// Think of the lines in order: the rows that left the window, then the
+// window as it is now; the terminal showed lines view_.top... of that and
+// is to show view.top + window_scrolls... of it. The lines in between pass
+// through the terminal's flow rows (the window rows it shows) and up into
+// its history: each is written as it comes in at the bottom of the flow,
+// and the whole terminal scrolls under it with a line feed on its last
+// row. The rows below the flow come into it on the way, so they are erased
+// first and drawn again afterwards. Rows that were not kept are left out;
+// the window's own rows always come last, so the terminal ends up right.
+void TerminalRenderer::ScrollTerminal(const TextScreen& screen,
+                                      int window_scrolls, int shift,
+                                      const View& view) {
+  const long n = window_scrolls;
+  const long kept = std::min<long>(n, static_cast<long>(scrolled_.rows));
+  const int flow = view.flow;
+  const int below = rows_ - flow;
+  const int width = view.columns;
+  // Line j of that order, from its first shown column; nullptr: not kept.
+  auto line = [&](long j) -> const ScreenCell* {
+    if (j > n) return &screen.At(static_cast<int>(j - n), view.left);
+    if (j > kept) return nullptr;
+    return scrolled_.cells.data() +
+           static_cast<size_t>(j - 1) * static_cast<size_t>(screen.Width()) +
+           (view.left - 1);
+  };
+  long first = static_cast<long>(view_.top) + flow;
+  long last = first + shift - 1;
+
+  // The shown rows about to leave show what they held when they left.
+  int leaving = std::min(shift, flow);
+  for (int row = 1; row <= leaving; ++row) {
+    const ScreenCell* cells = line(view_.top + row - 1);
+    if (cells != nullptr) DrawRow(row, cells, width);
+  }
+
+  SetAttribute(7);  // lines come in and rows are erased in the default colours
+  if (cursor_row_ != flow) {
+    body_ += "\x1b[";
+    AppendNumber(flow);
+    body_ += 'H';
+  }
+  int row = flow;
+  bool erased = below == 0;
+  for (long j = first; j <= last; ++j) {
+    if (j > kept && j <= n) {
+      j = n;  // past the rows not kept
+      continue;
+    }
+    body_ += "\r\n";
+    if (row < rows_) ++row;
+    if (!erased) {
+      body_ += "\x1b[J";
+      erased = true;
+    }
+    cursor_row_ = row;
+    cursor_column_ = 1;
+    WriteLine(line(j), width);
+  }
+  // The last line is on the terminal's row `row`; it goes up to the flow's
+  // bottom row, which takes as many line feeds as there are rows below.
+  body_.append(static_cast<size_t>(below), '\n');
+  cursor_row_ = rows_;
+  cursor_column_ = kUnknown;
+
+  // The shadow moves the same way: the rows that stayed go up, the new ones
+  // are the window's rows as written, and the rows below are blank.
+  auto row_start = [&](int r) {
+    return shadow_.begin() + static_cast<ptrdiff_t>(r - 1) * columns_;
+  };
+  std::rotate(row_start(1), row_start(1 + leaving), row_start(flow + 1));
+  std::fill(row_start(flow + 1 - leaving), shadow_.end(), kBlank);
+  for (int r = flow + 1 - leaving; r <= flow; ++r) {
+    std::copy_n(&screen.At(view.top + r - 1, view.left), width, row_start(r));
+  }
+}
+
+// Cells on a row the terminal has just blanked: up to the last one that
+// is not a default blank, ending in the default colours.
+void TerminalRenderer::WriteLine(const ScreenCell* cells, int count) {
+  while (count > 0 && cells[count - 1] == kBlank) --count;
+  for (int i = 0; i < count; ++i) {
+    SetAttribute(cells[i].attribute);
+    PutGlyph(cells[i].character);
+  }
+  SetAttribute(7);
+}
+
+void TerminalRenderer::DrawRow(int row, const ScreenCell* cells, int count) {
+  for (int column = 1; column <= count; ++column) {
+    const ScreenCell& cell = cells[column - 1];
+    ScreenCell& shown = Shadow(row, column);
+    if (cell == shown) continue;
+    MoveTo(row, column, cells);
+    SetAttribute(cell.attribute);
+    PutGlyph(cell.character);
+    shown = cell;
+  }
 }
 
 void TerminalRenderer::DrawDifferences(const TextScreen& screen) {
-  int rows = std::min(rows_, screen.Rows());
-  int columns = std::min(columns_, screen.Width());
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      const ScreenCell& cell = screen.At(row, column);
-      ScreenCell& shown = Shadow(row, column);
-      if (cell == shown) continue;
-      MoveTo(row, column, screen);
-      SetAttribute(cell.attribute);
-      PutGlyph(cell.character);
-      shown = cell;
-    }
+  for (int row = 1; row <= view_.rows; ++row) {
+    DrawRow(row, ShownRow(screen, row), view_.columns);
   }
 }
 
 void TerminalRenderer::PlaceCursor(const TextScreen& screen) {
   if (!screen.CursorVisible()) return;
-  int rows = std::min(rows_, screen.Rows());
-  int columns = std::min(columns_, screen.Width());
+  int row = std::clamp(screen.CursorRow(), 1, screen.Rows()) - view_.top + 1;
+  int column =
+      std::clamp(screen.CursorColumn(), 1, screen.Width()) - view_.left + 1;
+  row = std::clamp(row, 1, view_.rows);
+  column = std::clamp(column, 1, view_.columns);
   body_.clear();
-  MoveTo(std::clamp(screen.CursorRow(), 1, rows),
-         std::clamp(screen.CursorColumn(), 1, columns), screen);
+  MoveTo(row, column, ShownRow(screen, row));
   if (capabilities_.cursor_shape && (!shape_known_ || shape_ != screen.Shape())) {
     body_ += "\x1b[";
     AppendNumber(ShapeNumber(screen.Shape()));
@@ -201,27 +366,26 @@ void TerminalRenderer::PlaceCursor(const TextScreen& screen) {
 
 // The cheapest way there: nothing, rewriting a few cells that are already
 // right (the cursor steps over them), a move along the row, or a jump.
-void TerminalRenderer::MoveTo(int row, int column, const TextScreen& screen) {
+void TerminalRenderer::MoveTo(int row, int column, const ScreenCell* cells) {
   if (cursor_row_ == row && cursor_column_ == column) return;
   if (cursor_row_ == row && cursor_column_ != kUnknown) {
     int distance = column - cursor_column_;
-    if (distance > 0 && distance <= 4) {
+    if (cells != nullptr && distance > 0 && distance <= 4) {
       size_t cost = 0;
       bool same_colours = true;
       for (int c = cursor_column_; c < column; ++c) {
-        const ScreenCell& cell = screen.At(row, c);
+        const ScreenCell& cell = cells[c - 1];
         cost += GlyphLength(cell.character);
         same_colours =
             same_colours && attribute_known_ && cell.attribute == attribute_;
       }
       if (same_colours && cost <= 4) {
         for (int c = cursor_column_; c < column; ++c) {
-          PutGlyph(screen.At(row, c).character);
+          PutGlyph(cells[c - 1].character);
         }
         return;
       }
     }
-    moved_ = true;
     body_ += "\x1b[";
     if (distance != 1 && distance != -1)
       AppendNumber(distance > 0 ? distance : -distance);
@@ -229,7 +393,6 @@ void TerminalRenderer::MoveTo(int row, int column, const TextScreen& screen) {
     cursor_column_ = column;
     return;
   }
-  moved_ = true;
   body_ += "\x1b[";
   if (row != 1 || column != 1) AppendNumber(row);
   if (column != 1) {
@@ -282,12 +445,8 @@ size_t TerminalRenderer::GlyphLength(uint8_t character) const {
 
 void TerminalRenderer::AppendNumber(int value) {
   char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) body_ += digits[--count];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  body_.append(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace varnhold

@@ -8,22 +8,38 @@
 //
 // What it sends, and nothing else:
 //   ESC [ ? 7 l / h        auto-wrap off while running / on at release
-//   ESC [ ? 25 l / h       cursor hidden while cells are printed / shown
-//                          (only where the terminal has civis and cnorm)
+//   ESC [ ? 25 l / h       cursor hidden while a large update is drawn, or
+//                          while the screen hides it / shown (only where
+//                          the terminal has civis and cnorm)
 //   ESC [ n SP q           cursor shape: 4 underline, 2 block, 0 default
 //                          (only where the terminal has Ss)
-//   ESC [ H  ESC [ 2 J     home and clear (a whole-screen clear, a repaint)
+//   ESC [ H  ESC [ 2 J     home and clear (the screen's whole-screen clear)
+//   ESC [ 2 K, ESC [ B     a repaint's erase, row by row (what the terminal
+//                          showed is not pushed into its history)
 //   ESC [ r ; c H, ESC [ n C, ESC [ n D    cursor moves
-//   ESC [ t ; b r, ESC D, ESC [ r          a window scroll: region, index
-//                                          at its bottom row, region reset
+//   CR LF, LF, ESC [ J     a scroll of the whole terminal: line feeds on
+//                          its bottom row, new lines written as they come in,
+//                          the rows below the window erased
 //   ESC [ 0 ; ... m        colours of a cell attribute
 //   BEL                    the bell
 //   glyphs                 code page 437 in the locale's character set
-// No scroll region outlives a render, so the terminal is never left with
-// one; the alternate screen is never used.
+// The alternate screen and scroll regions are never used.
 //
-// The terminal may be smaller than the screen: only the rows and columns
-// that fit are drawn (auto-wrap is off, so nothing spills).
+// Every row that leaves the top of the window reaches the terminal's
+// history, in order: the window's scrolls go out as scrolls of the whole
+// terminal (only those reach the history of every terminal, multiplexers
+// included), with each row that scrolled through since the last render
+// written on the way, all in the one write. The rows below the window (the
+// screen's last row, and any rows the terminal has beyond the screen) ride
+// along and are drawn again afterwards: a row or two, not a repaint.
+//
+// The terminal may be smaller than the screen. It then shows a viewport
+// that always holds the cursor: the rows that end at the cursor's row (the
+// top rows while it is near the top), and, when it is narrower than the
+// screen, a band of columns that moves in steps of half its width. Moving
+// the viewport down is a scroll like the window's; anything else repaints.
+// The screen memory keeps everything, so a larger terminal shows it all
+// again. Below kMinRows x kMinColumns one line asks for a larger terminal.
 #ifndef VARNHOLD_PLATFORM_POSIX_RENDERER_H_
 #define VARNHOLD_PLATFORM_POSIX_RENDERER_H_
 
@@ -41,7 +57,14 @@ namespace varnhold {
 
 class TerminalRenderer : public ScreenWriter {
  public:
-  TerminalRenderer(int terminal_rows, int terminal_columns, const GlyphSet& glyphs,
+  // The smallest terminal the screen is shown on.
+  static constexpr int kMinRows = 5;
+  static constexpr int kMinColumns = 20;
+
+  // The terminal's whole size, how glyphs are written, and which optional
+  // sequences the terminal takes.
+  TerminalRenderer(int terminal_rows, int terminal_columns,
+                   const GlyphSet& glyphs,
                    const TerminalCapabilities& capabilities = {});
   TerminalRenderer(const TerminalRenderer&) = delete;
   TerminalRenderer& operator=(const TerminalRenderer&) = delete;
@@ -55,7 +78,7 @@ class TerminalRenderer : public ScreenWriter {
   // The terminal's contents and modes are unknown (it was resized, or the
   // program was stopped and continued): the next Render repaints it all.
   void Invalidate() override;
-  // The terminal's size changed; the next Render repaints.
+  // The terminal's size changed (its whole size); the next Render repaints.
   void Resize(int terminal_rows, int terminal_columns) override;
 
   // The bytes that give the terminal back after the last Render: auto-wrap
@@ -72,12 +95,36 @@ class TerminalRenderer : public ScreenWriter {
   static constexpr int kUnknown = 0;
   enum class Known : uint8_t { kUnknown, kNo, kYes };
 
+  // The part of the screen the terminal shows: screen rows top.. and
+  // columns left.., `rows` x `columns` of them; the first `flow` rows are
+  // window rows (they scroll), the rest is below the window.
+  struct View {
+    int top = 1;
+    int left = 1;
+    int rows = 0;
+    int columns = 0;
+    int flow = 0;
+    bool too_small = false;
+    friend bool operator==(const View&, const View&) = default;
+  };
+
+  View ViewFor(const TextScreen& screen) const;
   void TakeOver();
   void ClearTerminal();
-  void ScrollTerminal(const ScrollRecord& scrolls);
+  void EraseTerminal();
+  void ShowTooSmall();
+  void ScrollTerminal(const TextScreen& screen, int window_scrolls, int shift,
+                      const View& view);
+  void WriteLine(const ScreenCell* cells, int count);
+  void DrawRow(int row, const ScreenCell* cells, int count);
   void DrawDifferences(const TextScreen& screen);
   void PlaceCursor(const TextScreen& screen);
-  void MoveTo(int row, int column, const TextScreen& screen);
+  // Terminal row and column; `cells`: what the terminal row is to show from
+  // its column 1 (the cursor may step over them), or nullptr.
+  void MoveTo(int row, int column, const ScreenCell* cells);
+  const ScreenCell* ShownRow(const TextScreen& screen, int row) const {
+    return &screen.At(view_.top + row - 1, view_.left);
+  }
   void SetAttribute(uint8_t attribute);
   void PutGlyph(uint8_t character);
   size_t GlyphLength(uint8_t character) const;
@@ -86,15 +133,19 @@ class TerminalRenderer : public ScreenWriter {
     return shadow_[static_cast<size_t>((row - 1) * columns_ + (column - 1))];
   }
 
-  int rows_;
+  int rows_;     // the terminal's
   int columns_;
   GlyphSet glyphs_;
   TerminalCapabilities capabilities_;
   std::string reset_modes_;
   bool active_ = false;
   bool repaint_ = true;  // the shadow does not match the terminal
-  bool moved_ = false;   // this render moved the cursor
+  bool too_small_shown_ = false;
+  View view_;
+  // What the terminal shows, rows_ x columns_ (terminal coordinates).
   std::vector<ScreenCell> shadow_;
+  // The rows that left the screen's top since the last render.
+  TextScreen::ScrolledOut scrolled_;
   std::string body_;
   std::string out_;
   // The terminal as the bytes sent so far left it.
