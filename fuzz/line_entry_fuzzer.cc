@@ -28,6 +28,10 @@
 #include "runtime/error.h"
 #include "runtime/run_state.h"
 
+// The checks carry no coverage counters or comparison traces: they run over
+// the whole window after every key and would slow each run many times over.
+#define ORACLE __attribute__((no_sanitize("coverage"), noinline))
+
 namespace varnhold {
 namespace {
 
@@ -111,7 +115,7 @@ class Session {
     if (start_row_ < 1) Fail("the reply's start scrolled off the screen", keys_);
   }
 
-  void Check() const {
+  ORACLE void Check() const {
     const size_t length = entry_.Length();
     if (length > LineEntry::kLineCapacity) Fail("line longer than 255 bytes", keys_);
     if (entry_.CursorIndex() > length) Fail("cursor outside the line", keys_);

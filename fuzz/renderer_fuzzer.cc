@@ -4,11 +4,17 @@
 // fed into a terminal emulator (libvterm). After every render:
 //   - every cell the terminal shows holds the glyph of the screen's byte
 //     there (as UTF-8 or as its ASCII stand-in), with the colours of its
-//     attribute, and cells beyond the screen are blank;
+//     attribute, and cells beyond the screen are blank; a terminal smaller
+//     than the screen shows a viewport, some rectangle of the screen's
+//     cells, that holds the cursor; one below 20 x 5 says it is too small;
 //   - with the screen's cursor visible, the terminal's cursor is visible and
 //     on the screen's cursor cell, with its shape;
-//   - no byte the renderer sent is a control character other than ESC
-//     (and the BEL asked for), so no cell can become a control sequence.
+//   - the terminal's history holds the rows that left the top of the window,
+//     in order (checked while nothing but the window has scrolled and the
+//     terminal was neither resized nor taken over);
+//   - no byte the renderer sent is a control character other than ESC, CR
+//     and LF (and the BEL asked for), so no cell can become a control
+//     sequence.
 // After a release the terminal's cursor is visible with its default shape.
 // A terminal without cursor shapes or without cursor hiding is never sent
 // them. A plain terminal is sent nothing but text, BS, CR LF and the BEL,
@@ -31,6 +37,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/glyphs.h"
 #include "platform/posix/plain_renderer.h"
@@ -90,6 +97,9 @@ class Session {
       glyphs_[byte] = utf8 ? static_cast<uint32_t>(GlyphCodePoint(b)) : static_cast<uint32_t>(AsciiStandIn(b));
       if (glyphs_[byte] == 0) glyphs_[byte] = ' ';
     }
+    // As the platform does for a writer that hands every line to the
+    // terminal's history.
+    screen_.RecordScrolledOut(true);
     Open(terminal_rows, terminal_columns);
   }
   ~Session() { vterm_free(vt_); }
@@ -111,6 +121,13 @@ class Session {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     VTermScreen* vscreen = vterm_obtain_screen(vt_);
+    callbacks_.sb_pushline = [](int columns, const VTermScreenCell* cells, void* user) {
+      auto* self = static_cast<Session*>(user);
+      std::u32string line;
+      for (int i = 0; i < columns; ++i) line.push_back(cells[i].chars[0] == 0 ? U' ' : cells[i].chars[0]);
+      self->history_.push_back(line);
+      return 1;
+    };
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
       auto* self = static_cast<Session*>(user);
       if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
@@ -146,10 +163,14 @@ class Session {
       case 2: {  // a blanked rectangle, or the whole screen
         if (in.Byte() & 1) {
           screen_.Fill(1, rows, 1, width, 7);
+          pending_history_.clear();  // a whole-screen clear drops them
         } else {
           const int top = in.In(1, rows);
           const int left = in.In(1, width);
-          screen_.Fill(top, in.In(top, rows), left, in.In(left, width), (in.Byte() & 1) ? 7 : 0x17);
+          const int bottom = in.In(top, rows);
+          const int right = in.In(left, width);
+          screen_.Fill(top, bottom, left, right, (in.Byte() & 1) ? 7 : 0x17);
+          if (top == 1 && left == 1 && bottom == rows && right == width) pending_history_.clear();
         }
         break;
       }
@@ -162,7 +183,11 @@ class Session {
           top = in.In(1, rows);
           bottom = in.In(top, rows);
         }
-        for (int i = 0; i < count; ++i) screen_.ScrollUp(top, bottom, 7);
+        if (top != 1 || bottom != rows - 1) history_exact_ = false;
+        for (int i = 0; i < count; ++i) {
+          if (history_exact_) pending_history_.push_back(RowGlyphs(1));
+          screen_.ScrollUp(top, bottom, 7);
+        }
         break;
       }
       case 5:
@@ -181,8 +206,14 @@ class Session {
       case 10: {  // the terminal resized
         const uint8_t b = in.Byte();
         if (b & 1) {
-          const int rows_now = rows + (b >> 1) % 4;
-          const int columns_now = width + (b >> 3) % 8;
+          // Larger, or (bit 6) smaller than the screen, or below 20 x 5.
+          static constexpr int kRowChanges[4] = {0, 1, 3, 11};
+          static constexpr int kColumnChanges[8] = {0, 1, 2, 7, 20, 39, 45, 70};
+          const int rows_now = (b & 0x40) ? std::max(1, rows - kRowChanges[(b >> 1) & 3])
+                                          : std::max(rows + (b >> 1) % 4, 5);
+          const int columns_now = (b & 0x40) ? std::max(1, width - kColumnChanges[(b >> 3) & 7])
+                                             : std::max(width + (b >> 3) % 8, 20);
+          history_exact_ = false;
           writer_.Resize(rows_now, columns_now);
           if (!plain_) {
             vterm_set_size(vt_, rows_now, columns_now);
@@ -195,10 +226,12 @@ class Session {
           // only a writer that changed modes.)
           writer_.Invalidate();
           Scramble(in);
+          history_exact_ = false;
         }
         break;
       }
       default:
+        history_exact_ = false;
         Release();
         if ((in.Byte() & 1) && !plain_) Scramble(in);
         break;
@@ -230,7 +263,38 @@ class Session {
       CheckPlainLine();
     } else if (renderer_.Active()) {
       CheckTerminal();
+      CheckHistory();
     }
+  }
+
+  // What the terminal's history got, against the rows that scrolled out of
+  // the window, once the renderer has taken the terminal over.
+  ORACLE void CheckHistory() {
+    if (!tracking_) {
+      tracking_ = true;
+      pending_history_.clear();
+      history_.clear();
+      return;
+    }
+    expected_history_.insert(expected_history_.end(), pending_history_.begin(), pending_history_.end());
+    pending_history_.clear();
+    if (!history_exact_ || rows_ < screen_.Rows() || columns_ < screen_.Width()) return;
+    if (history_.size() != expected_history_.size()) {
+      std::fprintf(stderr, "history of %zu lines, expected %zu\n", history_.size(), expected_history_.size());
+      Fail("the terminal's history is not the rows that left the window", step_);
+    }
+    for (size_t i = 0; i < history_.size(); ++i) {
+      if (history_[i].substr(0, expected_history_[i].size()) != expected_history_[i]) {
+        std::fprintf(stderr, "history line %zu differs\n", i);
+        Fail("the terminal's history is not the rows that left the window", step_);
+      }
+    }
+  }
+
+  std::u32string RowGlyphs(int row) const {
+    std::u32string line;
+    for (int column = 1; column <= screen_.Width(); ++column) line.push_back(glyphs_[screen_.At(row, column).character]);
+    return line;
   }
 
   // A plain terminal: its current line shows the row of the screen's cursor,
@@ -258,8 +322,10 @@ class Session {
   ORACLE void CheckBytes(std::string_view bytes, bool bell) const {
     for (size_t i = 0; i < bytes.size(); ++i) {
       const uint8_t c = static_cast<uint8_t>(bytes[i]);
+      // The renderer's own controls: ESC sequences, CR LF and LF to scroll
+      // the terminal, BS on a plain one, and the BEL asked for.
       const bool allowed = (c == 0x1B && !plain_) || (c == 0x07 && bell && i + 1 == bytes.size()) ||
-                           (c >= 0x20 && c != 0x7F) || (plain_ && (c == '\b' || c == '\r' || c == '\n'));
+                           (c >= 0x20 && c != 0x7F) || c == '\r' || c == '\n' || (plain_ && c == '\b');
       if (!allowed) Fail(plain_ ? "a byte other than text, BS and line ends sent as plain" : "a control character sent",
                          step_);
       if (!utf8_ && c >= 0x80) Fail("a byte beyond ASCII sent to an ASCII terminal", step_);
@@ -280,34 +346,90 @@ class Session {
   ORACLE void CheckTerminal() {
     VTermScreen* vscreen = vterm_obtain_screen(vt_);
     VTermState* state = vterm_obtain_state(vt_);
-    for (int row = 1; row <= rows_; ++row) {
-      for (int column = 1; column <= columns_; ++column) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(vscreen, VTermPos{row - 1, column - 1}, &cell);
-        const uint32_t shown = cell.chars[0] == 0 ? ' ' : cell.chars[0];
-        if (row > screen_.Rows() || column > screen_.Width()) {
-          if (shown != ' ') Fail("a cell beyond the screen is not blank", step_);
-          continue;
-        }
-        const ScreenCell& expected = screen_.At(row, column);
-        const uint32_t glyph = glyphs_[expected.character];
-        if (shown != glyph) {
-          std::fprintf(stderr, "row %d column %d: U+%04X, expected byte %02X\n", row, column, shown,
-                       expected.character);
-          Fail("a cell does not show its glyph", step_);
-        }
-        CheckColours(cell, expected.attribute, row, column);
+    const int rows = screen_.Rows();
+    const int width = screen_.Width();
+    shown_.resize(static_cast<size_t>(rows_ * columns_));
+    for (int row = 0; row < rows_; ++row) {
+      for (int column = 0; column < columns_; ++column) {
+        VTermScreenCell& cell = shown_[static_cast<size_t>(row * columns_ + column)];
+        vterm_screen_get_cell(vscreen, VTermPos{row, column}, &cell);
+        if (cell.chars[0] == 0) cell.chars[0] = ' ';
       }
     }
-    if (!screen_.CursorVisible()) return;
+    auto shown_at = [&](int row, int column) -> const VTermScreenCell& {
+      return shown_[static_cast<size_t>((row - 1) * columns_ + (column - 1))];
+    };
+    if (rows_ < 5 || columns_ < 20) {
+      // One line asks for a larger terminal.
+      std::string first;
+      for (int column = 1; column <= columns_; ++column) first.push_back(static_cast<char>(shown_at(1, column).chars[0]));
+      if (first.rfind("Terminal too small", 0) != 0 && first.rfind("Needs 20x5", 0) != 0 &&
+          std::string("Needs 20x5").rfind(first.substr(0, first.find_last_not_of(' ') + 1), 0) != 0) {
+        Fail("a terminal below 20 x 5 does not say it is too small", step_);
+      }
+      return;
+    }
+    // The viewport: the screen's cells from (top, left), holding the cursor.
+    // A sparse screen may match at several places; one of them must be
+    // right in every cell, colours included, and in the cursor.
+    const int cursor_row = std::clamp(screen_.CursorRow(), 1, rows);
+    const int cursor_column = std::clamp(screen_.CursorColumn(), 1, width);
+    const int view_rows = std::min(rows_, rows);
+    const int view_columns = std::min(columns_, width);
+    for (int row = 1; row <= rows_; ++row) {
+      for (int column = 1; column <= columns_; ++column) {
+        if ((row > view_rows || column > view_columns) && shown_at(row, column).chars[0] != ' ') {
+          Fail("a cell beyond the screen is not blank", step_);
+        }
+      }
+    }
     VTermPos cursor;
     vterm_state_get_cursorpos(state, &cursor);
-    if (!cursor_visible_) Fail("the cursor is hidden", step_);
-    if (cursor.row + 1 != screen_.CursorRow() || cursor.col + 1 != screen_.CursorColumn()) {
-      std::fprintf(stderr, "cursor at %d,%d, screen's at %d,%d\n", cursor.row + 1, cursor.col + 1,
-                   screen_.CursorRow(), screen_.CursorColumn());
-      Fail("the cursor is not where the screen says", step_);
+    auto matches = [&](int top, int left) {
+      for (int row = 1; row <= view_rows; ++row) {
+        for (int column = 1; column <= view_columns; ++column) {
+          const ScreenCell& expected = screen_.At(top + row - 1, left + column - 1);
+          const VTermScreenCell& cell = shown_at(row, column);
+          if (cell.chars[0] != glyphs_[expected.character] || !ColoursRight(cell, expected.attribute)) return false;
+        }
+      }
+      return !screen_.CursorVisible() ||
+             (cursor.row + top == screen_.CursorRow() && cursor.col + left == screen_.CursorColumn());
+    };
+    bool found = false;
+    for (int t = std::max(1, cursor_row - view_rows + 1); t <= std::min(cursor_row, rows - view_rows + 1) && !found;
+         ++t) {
+      for (int l = std::max(1, cursor_column - view_columns + 1);
+           l <= std::min(cursor_column, width - view_columns + 1) && !found; ++l) {
+        found = matches(t, l);
+      }
     }
+    if (!found) {
+      std::fprintf(stderr, "terminal %dx%d, screen %dx%d, cursor %d,%d, terminal's cursor %d,%d\n", rows_, columns_,
+                   rows, width, screen_.CursorRow(), screen_.CursorColumn(), cursor.row + 1, cursor.col + 1);
+      if (rows_ >= rows && columns_ >= width) {
+        // The whole screen is shown: say which cell is wrong.
+        for (int row = 1; row <= rows; ++row) {
+          for (int column = 1; column <= width; ++column) {
+            const ScreenCell& expected = screen_.At(row, column);
+            const VTermScreenCell& cell = shown_at(row, column);
+            if (cell.chars[0] != glyphs_[expected.character]) {
+              std::fprintf(stderr, "row %d column %d: U+%04X, expected byte %02X\n", row, column, cell.chars[0],
+                           expected.character);
+              Fail("a cell does not show its glyph", step_);
+            }
+            if (!ColoursRight(cell, expected.attribute)) {
+              std::fprintf(stderr, "row %d column %d: attribute %02X\n", row, column, expected.attribute);
+              Fail("a cell's colours", step_);
+            }
+          }
+        }
+        Fail("the cursor is not where the screen says", step_);
+      }
+      Fail("no viewport holding the cursor shows the screen and its cursor", step_);
+    }
+    if (!screen_.CursorVisible()) return;
+    if (!cursor_visible_) Fail("the cursor is hidden", step_);
     const int shape = screen_.Shape() == CursorShape::Underline   ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                       : screen_.Shape() == CursorShape::HalfBlock ? VTERM_PROP_CURSORSHAPE_BLOCK
                                                                   : -1;
@@ -316,25 +438,21 @@ class Session {
 
   // Attribute 7 is the terminal's own colours, 0x70 reverse video; others
   // are the ANSI colours of their foreground (bright from 8) and background.
-  ORACLE void CheckColours(const VTermScreenCell& cell, uint8_t attribute, int row, int column) const {
-    bool right;
+  static bool ColoursRight(const VTermScreenCell& cell, uint8_t attribute) {
     if (attribute == 7) {
-      right = !cell.attrs.reverse && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
-    } else if (attribute == 0x70) {
-      right = cell.attrs.reverse && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
-    } else {
-      const int foreground = attribute & 0x0F;
-      const int background = (attribute >> 4) & 7;
-      const int fg_index = AnsiColour(foreground & 7) + (foreground & 8);
-      right = !cell.attrs.reverse && VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == fg_index &&
-              (background == 0 ? VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
-                               : VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == AnsiColour(background));
+      return !cell.attrs.reverse && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
     }
-    if (!right) {
-      std::fprintf(stderr, "row %d column %d: attribute %02X\n", row, column, attribute);
-      Fail("a cell's colours", step_);
+    if (attribute == 0x70) {
+      return cell.attrs.reverse && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
     }
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 7;
+    const int fg_index = AnsiColour(foreground & 7) + (foreground & 8);
+    return !cell.attrs.reverse && VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == fg_index &&
+           (background == 0 ? VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
+                            : VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == AnsiColour(background));
   }
+
 
   TextScreen screen_;
   GlyphSet glyph_set_;
@@ -354,6 +472,14 @@ class Session {
   bool cursor_visible_ = true;
   int cursor_shape_ = 0;
   size_t step_ = 0;
+  std::vector<VTermScreenCell> shown_;  // the terminal's cells, read once per check
+  // The history: lines the terminal pushed, and the rows that left the top
+  // of the window (pending until the render that sends them).
+  std::vector<std::u32string> history_;
+  std::vector<std::u32string> expected_history_;
+  std::vector<std::u32string> pending_history_;
+  bool history_exact_ = true;
+  bool tracking_ = false;
 };
 
 }  // namespace
@@ -371,8 +497,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   capabilities.cursor_visibility = (data[2] & 2) == 0;
   capabilities.addressable = (data[2] & 4) == 0;
   Input in(data + 3, size - 3);
-  const int columns = screen.width + (capabilities.addressable ? extra_columns : 1);
-  Session session(screen, screen.rows + extra_rows, columns, (data[0] & 0x80) == 0, capabilities);
+  // An addressable terminal starts at 20 x 5 at least: below that it only
+  // says it is too small (resizes reach that and smaller ones).
+  const int columns = capabilities.addressable ? std::max(screen.width + extra_columns, 20) : screen.width + 1;
+  const int rows = capabilities.addressable ? std::max(screen.rows + extra_rows, 5) : screen.rows + extra_rows;
+  Session session(screen, rows, columns, (data[0] & 0x80) == 0, capabilities);
   session.Run(in);
   return 0;
 }

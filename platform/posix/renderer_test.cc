@@ -259,6 +259,28 @@ TEST(RendererScrollTest, EveryLineThatLeavesTheWindowReachesTheHistory) {
   }
 }
 
+// The screen cleared, then more lines than the window holds before the
+// next render (a redirected session shown on a terminal renders only at
+// its end): every line that left the window still reaches the history,
+// on the first render as on a later one.
+TEST(RendererScrollTest, LinesScrolledOutAfterAClearReachTheHistory) {
+  for (bool shown_before : {false, true}) {
+    SCOPED_TRACE(shown_before ? "shown before" : "first render");
+    TerminalUnderTest t(25, 80);
+    if (shown_before) {
+      FillWindow(t);
+      t.Show();
+    }
+    t.screen_.Fill(1, 25, 1, 80, 7);
+    t.history_.clear();
+    FillWindow(t);
+    ScrollIn(t, 25, 10);
+    t.Show();
+    EXPECT_EQ(t.history_, Lines(1, 10));
+    t.ExpectTerminalShowsScreen();
+  }
+}
+
 TEST(RendererScrollTest, ARowGoesIntoTheHistoryAsItWasWhenItLeft) {
   TerminalUnderTest t;
   FillWindow(t);
@@ -611,6 +633,19 @@ TEST_F(SmallTerminalRendererTest, ShowsWhatFitsWithoutSpilling) {
   for (int i = 0; i < 30; ++i) screen_.ScrollUp(1, 24, 7);
   Show();
   ExpectTerminalShowsScreen();
+}
+
+// A terminal without civis and cnorm (vt100) is sent no cursor hiding,
+// also while it is too small for anything but the line that says so.
+TEST(RendererCapabilitiesTest, TooSmallTerminalWithoutCursorHidingIsNotSentIt) {
+  TerminalCapabilities capabilities;
+  capabilities.cursor_visibility = false;
+  TextScreen screen(25, 80);
+  TerminalRenderer renderer(4, 10, GlyphSet::Utf8(), capabilities);
+  screen.Put(1, 1, 'A', 7);
+  const std::string bytes(renderer.Render(screen));
+  EXPECT_NE(bytes.find("Needs 20x5"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos);
 }
 
 }  // namespace
