@@ -111,10 +111,10 @@ void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
 }
 
 // Decimal text of a print item: sign position, digits, one blank.
-//   1 -> " 1 ",  -32768 -> "-32768 "
-size_t IntegerItemText(int16_t value, char (&text)[8]) {
+//   1 -> " 1 ",  -32768 -> "-32768 ",  -2147483648 -> "-2147483648 "
+size_t IntegerItemText(int32_t value, char (&text)[13]) {
   text[0] = value < 0 ? '-' : ' ';
-  const int magnitude = value < 0 ? -int{value} : int{value};
+  const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
   char* const end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
   *end = ' ';
   return static_cast<size_t>(end + 1 - text);
@@ -162,7 +162,12 @@ void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
-  char text[8];
+  char text[13];
+  PrintNumberText(text, IntegerItemText(value, text), end);
+}
+
+void Console::PrintLongItem(int32_t value, ItemEnd end) {
+  char text[13];
   PrintNumberText(text, IntegerItemText(value, text), end);
 }
 
@@ -219,7 +224,7 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return;  // an empty prompt, say
   // Each byte takes at most two places in the output (a line end is CR LF).
   const std::span<uint8_t> room = platform_.StandardOutputRoom();
-  if (room.size() >= 2 * bytes.size()) {
+  if (room.size() >= std::max<size_t>(2 * bytes.size(), 16)) {
     PutBytesIntoRoom(bytes, room);
   } else {
     PutBytesByRuns(bytes);
@@ -229,6 +234,9 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
 // Straight into the lent room: each run of ordinary bytes is copied, and
 // each byte that standard output acts on gives what OutputPutChar gives.
 void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room) {
+#if defined(__SSE2__)
+  if (PutPlainBytesIntoRoom(bytes, room)) return;
+#endif
   uint8_t* out = room.data();
   size_t start = 0;
   for (;;) {
@@ -260,6 +268,43 @@ void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t
   }
   platform_.CommitStandardOutput(static_cast<size_t>(out - room.data()));
 }
+
+#if defined(__SSE2__)
+// Most texts hold no byte that standard output acts on. Such a text goes
+// into the room in whole words of sixteen, each stored before it is looked
+// at, the last one overlapping the one before it (a text of fewer than
+// sixteen bytes is one word, padded with zeros that are not looked at);
+// false, with nothing committed, when some byte is acted on after all.
+bool Console::PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room) {
+  const size_t n = bytes.size();
+  const uint8_t* const in = bytes.data();
+  uint8_t* const out = room.data();
+  uint32_t actions = 0;
+  if (n < 16) {
+    alignas(16) uint8_t word[16] = {};
+    CopyRun(word, in, n);
+    const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(word));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    actions = OutputActions(block) & ((1u << n) - 1);
+  } else {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+      actions |= OutputActions(block);
+    }
+    if (i < n) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), block);
+      actions |= OutputActions(block);
+    }
+  }
+  if (actions != 0) return false;
+  counted_column_ += static_cast<int>(n);
+  platform_.CommitStandardOutput(n);
+  return true;
+}
+#endif
 
 // Runs of ordinary bytes go to standard output in one write each.
 void Console::PutBytesByRuns(std::span<const uint8_t> bytes) {
@@ -396,7 +441,7 @@ void Console::WriteOutput(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return;
   const std::span<uint8_t> room = platform_.StandardOutputRoom();
   if (bytes.size() <= room.size()) {
-    std::memcpy(room.data(), bytes.data(), bytes.size());
+    CopyRun(room.data(), bytes.data(), bytes.size());
     platform_.CommitStandardOutput(bytes.size());
     return;
   }

@@ -39,6 +39,9 @@ class Console {
   // --- output statements ---
   void PrintTextItem(TextOperand text, ItemEnd end);
   void PrintIntItem(int16_t value, ItemEnd end);
+  // The 32-bit item of the same family; the ledger prints none, but the
+  // run-time layer offers it beside the 16-bit one.
+  void PrintLongItem(int32_t value, ItemEnd end);
   void EndStatement(ItemEnd end);
   // Modes -1 and 0 blank the whole screen, 2 the window, 1 nothing; any
   // other mode raises error 5.
@@ -47,6 +50,9 @@ class Console {
   // --- character services ---
   void PutChar(uint8_t c);
   void PutBytes(std::span<const uint8_t> bytes);
+  // All bytes of a text at the print position with no FitRule: the prompt
+  // of prompted input, printed again on every redo, so nothing is consumed.
+  void PutText(const TextOperand& text) { PutBytes(text.Bytes()); }
   void NewLine() { PutChar(13); }
   // The text of a message; numbers below 256 are numbered errors.
   void PrintMessage(uint16_t number);
@@ -92,6 +98,7 @@ class Console {
   void LineFeed();
   void PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room);
   void PutBytesByRuns(std::span<const uint8_t> bytes);
+  bool PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room);
   void OutputPutChar(uint8_t c);
   void WriteOutput(std::span<const uint8_t> bytes);
   void PrintNumberText(const char* text, size_t length, ItemEnd end);

@@ -110,6 +110,10 @@ TEST_F(ConsoleTest, IntegerItemTexts) {
         << c.value;
     EXPECT_EQ(console_.Column(), 1 + static_cast<int>(std::string(c.text).size()));
   }
+  console_.ClearScreen(-1);
+  console_.PrintLongItem(-2147483647 - 1, ItemEnd::kKeepPosition);
+  EXPECT_EQ(Row(1), "-2147483648");
+  EXPECT_EQ(console_.Column(), 13);
 }
 
 TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheWindowAndLeavesRow25Alone) {
@@ -288,29 +292,31 @@ TEST_F(RedirectedConsoleTest, CountedColumnRules) {
 
 TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
   // Each byte near the ones standard output acts on, at each place of a
-  // text longer than two blocks of sixteen, in a text and one byte at a
-  // time; with no room lent, a room too small for the text (byte by byte)
-  // and room enough for it in one pass.
+  // text of one byte to more than two words of sixteen, in a text and one
+  // byte at a time; with no room lent, a room too small for the longer
+  // texts, and room enough for every text.
   const uint8_t bytes[] = {0, 1, 8, 9, 10, 11, 12, 13, 14, 31, 127, 128, 141, 255};
-  const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG";
+  const std::string longest = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG";
   for (size_t lent : {0, 32, 256}) {
-    for (uint8_t b : bytes) {
-      for (size_t place = 0; place < plain.size(); ++place) {
-        std::string text = plain;
-        text[place] = static_cast<char>(b);
-        if (place % 5 == 0) text[plain.size() - 1 - place / 5] = 13;  // a second action
-        FakePlatform one_by_one;
-        one_by_one.output_is_console = false;
-        Console model(one_by_one, run_);
-        for (char c : text) model.PutChar(static_cast<uint8_t>(c));
+    for (size_t length : {1, 5, 15, 16, 17, 43}) {
+      for (uint8_t b : bytes) {
+        for (size_t place = 0; place < length; ++place) {
+          std::string text = longest.substr(0, length);
+          text[place] = static_cast<char>(b);
+          if (place % 5 == 0) text[length - 1 - place / 5] = 13;  // a second action
+          FakePlatform one_by_one;
+          one_by_one.output_is_console = false;
+          Console model(one_by_one, run_);
+          for (char c : text) model.PutChar(static_cast<uint8_t>(c));
 
-        FakePlatform fake;
-        fake.output_is_console = false;
-        fake.lent_output_size = lent;
-        Console console(fake, run_);
-        console.PutBytes(TextConstant(text).Bytes());
-        EXPECT_EQ(fake.output, one_by_one.output) << int{b} << " at " << place;
-        EXPECT_EQ(console.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
+          FakePlatform fake;
+          fake.output_is_console = false;
+          fake.lent_output_size = lent;
+          Console console(fake, run_);
+          console.PutBytes(TextConstant(text).Bytes());
+          EXPECT_EQ(fake.output, one_by_one.output) << int{b} << " at " << place << " of " << length;
+          EXPECT_EQ(console.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
+        }
       }
     }
   }

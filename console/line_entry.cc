@@ -1,7 +1,12 @@
 #include "console/line_entry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "text/text_value.h"
 #include "runtime/error.h"
@@ -103,6 +108,27 @@ void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
   }
 }
 
+// The first byte from `from` on that is not a plain character (below 32, or
+// the dropped 253), or the end. Replies are short, but read ahead there is
+// mostly more input after them: sixteen bytes are looked at together while
+// sixteen are left.
+static size_t CharacterRunEnd(std::span<const uint8_t> bytes, size_t from) {
+  size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i below_32 = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block);
+    const __m128i dropped = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(253)));
+    if (const auto stops = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(below_32, dropped)))) {
+      return i + static_cast<size_t>(std::countr_zero(stops));
+    }
+  }
+#endif
+  while (i < bytes.size() && bytes[i] >= 32 && bytes[i] != 253) ++i;
+  return i;
+}
+
 // With nothing shown, a fresh line whose characters are all at hand up to
 // an Enter (CR, or LF) goes in whole: what the groups of sixteen would put
 // in one by one, overwriting from the start, when they stay within the 255
@@ -112,8 +138,7 @@ void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
 bool LineEntry::TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken) {
   if (length_ != 0 || pending_count_ != 0 || insert_) return false;
   const size_t start = taken;
-  size_t end = start;
-  while (end < bytes.size() && bytes[end] >= 32 && bytes[end] != 253) ++end;
+  const size_t end = CharacterRunEnd(bytes, start);
   const size_t count = end - start;
   if (count == 0 || count > kLineCapacity || end == bytes.size() ||
       (bytes[end] != 13 && bytes[end] != 10)) {

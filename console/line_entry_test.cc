@@ -920,6 +920,9 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       std::string(255, 'y') + "\n" + std::string(256, 'z') + "\r\n" + "w\r",
       std::string(16, 'a') + "\r\n" + std::string(17, 'b') + "\n\n\rc\r\n\nd\n",
       "ab\xFD" "c\r\n-1.5e3\r\nxyz",
+      // The same with sixteen and more bytes read ahead past each stop.
+      "0123456789abcdef\xFDgh\n0123456789 bcdefghij\x1Fkl\r\n12345678901234567890\n"
+      "0123456789abcde\tf\r0123456789abcdefghijklmnopqrstuvwxyz\n",
   };
   for (const std::string& input : inputs) {
     std::string seen[2];

@@ -23,7 +23,7 @@ PromptedInput::PromptedInput(Console& console, LineEntry& line_entry,
 void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
   const uint8_t flags = list.size() > 2 ? list[2] : 0;
   for (;;) {
-    console_.PutBytes(prompt.Bytes());
+    console_.PutText(prompt);
     if ((flags & input_flags::kNoQuestionMark) == 0) {
       console_.PutChar('?');
       console_.PutChar(' ');

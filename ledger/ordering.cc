@@ -115,11 +115,13 @@ int16_t OrderingPassFourWide(float* slots, int pass_limit) {
 // The amounts of a cycle copied out for the four-wide passes: slot 1 on a
 // 16-byte boundary, and minus infinities after the last amount for the last
 // block of a pass to read.
-class FourWideSlots {
+class WideSlots {
  public:
-  explicit FourWideSlots(const LedgerVariables& v) : count_(v.entry_count) {
+  static constexpr int kPast = 4;
+
+  explicit WideSlots(const LedgerVariables& v) : count_(v.entry_count) {
     std::copy(v.amount_table + 1, v.amount_table + 1 + count_, slots() + 1);
-    std::fill(slots() + 1 + count_, slots() + 1 + count_ + 4,
+    std::fill(slots() + 1 + count_, slots() + 1 + count_ + kPast,
               -std::numeric_limits<float>::infinity());
   }
   float* slots() { return storage_ + 3; }
@@ -131,21 +133,22 @@ class FourWideSlots {
   int count_;
   // Slots 0 to 100 from storage_[3], so that slot 1 is aligned, and four
   // past them.
-  alignas(16) float storage_[3 + 1 + 100 + 4];
+  alignas(16) float storage_[3 + 1 + 100 + kPast];
 };
 #endif
 
 }  // namespace
 
-OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v) {
+OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v, PassWidth width) {
 #if defined(__SSE2__)
-  if (arithmetic.Path() == ArithmeticPath::kHardware) {
-    FourWideSlots four_wide(v);
-    const OrderingStats stats = OrderingPasses(v, four_wide.slots(), OrderingPassFourWide);
-    four_wide.CopyBack(v);
+  if (arithmetic.Path() == ArithmeticPath::kHardware && width != PassWidth::kOne) {
+    WideSlots wide(v);
+    const OrderingStats stats = OrderingPasses(v, wide.slots(), OrderingPassFourWide);
+    wide.CopyBack(v);
     return stats;
   }
 #endif
+  (void)width;
   return arithmetic.WithSingleIsLess([&](auto single_is_less) {
     return OrderingPasses(v, v.amount_table, [&](float* slots, int pass_limit) {
       return OrderingPass(slots, pass_limit, single_is_less);

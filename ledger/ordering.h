@@ -39,7 +39,15 @@ struct OrderingStats {
   int passes = 0;
 };
 
-OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v);
+// How many slots a pass of the hardware path takes at a time: four where
+// the processor has SSE2 (every x86-64 one), else one; or, for tests and
+// benchmarks, one. Both make the same exchanges; the software path always
+// takes one. (Eight at a time with AVX2 was measured slower than four: the
+// minimums within a block need lane-crossing shuffles.)
+enum class PassWidth { kWidest, kOne };
+
+OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v,
+                           PassWidth width = PassWidth::kWidest);
 
 // Failure places of the posting statements (see ledger.h).
 namespace place {

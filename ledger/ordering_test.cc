@@ -148,9 +148,11 @@ ModelResult ModelOrdering(std::vector<float> slots) {
 }
 
 // Tables of every length up to 100, drawn from few values so that equal
-// amounts (and +0 beside -0) meet often: the same
-// bytes in the same slots, in the same passes, as the model.
+// amounts (and +0 beside -0) meet often: the same bytes in the same slots,
+// in the same passes, as the model, one slot a pass at a time and as many
+// as the processor allows.
 TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
+  const PassWidth widths[] = {PassWidth::kWidest, PassWidth::kOne};
   const float pool[] = {0.0f,   -0.0f,  1.0f,     -1.0f,   0.01f,
                         -0.01f, 67.09f, -786.09f, 1e-45f,  -1e-45f,
                         3e38f,  -3e38f, 16777216.0f, 16777217.0f, 2.5f};
@@ -159,8 +161,9 @@ TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % bound;
   };
-  for (int round = 0; round < 3000; ++round) {
-    const int count = round < 101 ? round : static_cast<int>(random(101));
+  for (int round = 0; round < 6000; ++round) {
+    const PassWidth width = widths[round % 2];
+    const int count = round < 202 ? round / 2 : static_cast<int>(random(101));
     // Sometimes only a few distinct values, sometimes the whole pool, and
     // sometimes a table that is nearly in order already.
     const uint32_t spread = 1 + random(std::size(pool));
@@ -171,9 +174,10 @@ TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
       if (count > 1) std::swap(amounts[random(count)], amounts[random(count)]);
     }
     Enter(amounts);
-    const OrderingStats stats = OrderAmounts(arithmetic_, v_);
+    const OrderingStats stats = OrderAmounts(arithmetic_, v_, width);
     const ModelResult model = ModelOrdering(amounts);
-    ASSERT_EQ(SlotBits(), model.bits) << "round " << round << ", count " << count;
+    ASSERT_EQ(SlotBits(), model.bits)
+        << "round " << round << ", count " << count << ", width " << static_cast<int>(width);
     ASSERT_EQ(stats.comparisons, model.comparisons) << "round " << round;
     ASSERT_EQ(stats.passes, model.passes) << "round " << round;
   }

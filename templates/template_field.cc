@@ -395,7 +395,10 @@ size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
 // taken from the hundredths instead of a digit string.
 size_t LayoutCents(const TemplateField& field, const Cents& cents,
                    char (&buffer)[kLayoutBufferSize]) {
-  if (field.exponent_digits != 0 || !field.has_point || field.fraction_digits != 2) return 0;
+  if (field.exponent_digits != 0 || !field.has_point || field.fraction_digits != 2 ||
+      field.Width() > TemplateField::kMaxWidth) {
+    return 0;
+  }
   DecimalDigits digits;
   digits.sign = cents.sign;
   const SignInfo sign = SignOf(field, digits);
@@ -411,20 +414,27 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
   const int need = W + sign.D + sign.S - field.integer_positions;
   if (need > 4) return 0;
 
-  Output out(buffer);
-  if (need >= 1) out.Put('%');  // printed in full, wider than the field
-  const bool zero_before_point = PutFill(out, field, -need, I == 0);
-  PutSignAndDollar(out, sign);
+  // At most the field's width and the "%" and four more (need <= 4), well
+  // within the buffer: no test per character.
+  char* out = buffer;
+  if (need >= 1) *out++ = '%';  // printed in full, wider than the field
+  int fill = std::max(-need, 0);
+  const bool zero_before_point = fill >= 1 && I == 0;
+  if (zero_before_point) --fill;
+  const char fill_character = field.asterisk_fill ? '*' : ' ';
+  for (int j = 0; j < fill; ++j) *out++ = fill_character;
+  if (sign.S == 1) *out++ = sign.character;
+  if (sign.D == 1) *out++ = '$';
   for (int j = 0; j < I; ++j) {
-    if (field.thousands_separators && j > 0 && (I - j) % 3 == 0) out.Put(',');
-    out.Put(integer_digits[j]);
+    if (field.thousands_separators && j > 0 && (I - j) % 3 == 0) *out++ = ',';
+    *out++ = integer_digits[j];
   }
-  if (zero_before_point) out.Put('0');
-  out.Put('.');
-  out.Put(static_cast<char>('0' + fraction / 10));
-  out.Put(static_cast<char>('0' + fraction % 10));
-  if (field.trailing_sign) out.Put(sign.character);
-  return out.Length();
+  if (zero_before_point) *out++ = '0';
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + fraction / 10);
+  *out++ = static_cast<char>('0' + fraction % 10);
+  if (field.trailing_sign) *out++ = sign.character;
+  return static_cast<size_t>(out - buffer);
 }
 
 }  // namespace varnhold

@@ -131,6 +131,53 @@ TEST(TerminalPlainTest, ThePromptReachesThePipeBeforeTheWait) {
   EXPECT_EQ(session.ExitCode(), 0);
 }
 
+// What a terminal that knows only CR, LF and BS shows of `bytes`, line by
+// line, trailing blanks dropped: the whole history, not only the screen.
+std::vector<std::string> TeletypeLines(const std::string& bytes) {
+  std::vector<std::string> lines{""};
+  size_t column = 0;
+  for (char c : bytes) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      lines.emplace_back();
+    } else if (c == '\b') {
+      if (column > 0) --column;
+    } else if (c != '\a') {
+      std::string& line = lines.back();
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// A cycle whose posted list scrolls more than a window between two key
+// waits: on a plain terminal every line still comes out, in order.
+TEST(TerminalPlainTest, APlainTerminalGetsEveryLineOfALongCycle) {
+  PtyOptions options;
+  options.environment = {"LC_ALL=C.UTF-8", "TERM=dumb"};
+  PtySession session(options);
+  std::vector<std::string> prompts = {kStartingBalancePrompt};
+  std::vector<std::string> replies = {"100"};
+  std::string typed = "100\r";
+  for (int entry = 1; entry <= 31; ++entry) {
+    prompts.push_back(testing::EntryPrompt(entry));
+    replies.push_back(entry <= 30 ? std::to_string(entry) : "0");
+    typed += replies.back() + "\r";
+  }
+  prompts.push_back(kContinuePrompt);
+  replies.push_back("N");
+  typed += "N\r";
+  for (std::string& prompt : prompts) prompt.pop_back();  // the rows drop the blank
+  AnswerOnTheTerminal(session, prompts, replies);
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(TeletypeLines(session.Output()),
+            TranscriptLines(testing::RunRedirected(typed).output));
+}
+
 // After a stop the shell has written its own lines; on continuing, the
 // reply's line is drawn again whole on the terminal's current line.
 TEST(TerminalPlainTest, ThePlainLineIsDrawnAgainAfterAStop) {

@@ -269,6 +269,27 @@ TEST(TerminalViewportTest, ResizingAtAnyWaitRepaints) {
   EXPECT_EQ(session.ExitCode(), 0);
 }
 
+// The key wait after a report: a resize shows the report where the cursor
+// waits, and the key still ends the program.
+TEST(TerminalViewportTest, ResizingAtTheKeyWaitAfterAReportRepaints) {
+  PtySession session;
+  ToEntry(session, 3);
+  session.Type("\x03");  // Ctrl-C: the break
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(session.CursorRow()).starts_with(testing::kHitAnyKey);
+  }));
+  session.Resize(6, 60);
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.CursorRow() == 6 &&
+           session.Row(6).starts_with(testing::kHitAnyKey);
+  })) << session.Row(6);
+  EXPECT_EQ(session.Row(4), EntryPrompt(2) + "2");
+  EXPECT_EQ(session.Row(5), EntryPrompt(3) + "*Break*");
+  ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+  session.Type("x");
+  ASSERT_TRUE(session.WaitExit());
+}
+
 // Bytes sent for a burst of a hundred posted lines that all reach the
 // history, against a repaint of the same screen; and for each Enter.
 TEST(TerminalCostTest, BytesForABurstAndForEachEnter) {

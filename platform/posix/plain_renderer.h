@@ -42,9 +42,11 @@ class PlainRenderer : public ScreenWriter {
   PlainRenderer& operator=(const PlainRenderer&) = delete;
 
   std::string_view Render(TextScreen& screen, bool bell) override;
-  // The terminal may show anything now (a stop and continue): the current
-  // line is drawn again on a line of its own.
+  // The terminal's line may show anything now (after a stop and continue):
+  // the current line is drawn again whole from where it began (CR, or BS
+  // back over its cells when another program's text stands before it).
   void Invalidate() override;
+  // The terminal wraps long lines itself: a new size changes nothing here.
   void Resize(int, int) override {}
   std::string_view Release() override;
   // Plain text leaves no mode to give back.
