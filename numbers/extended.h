@@ -58,11 +58,13 @@ inline constexpr int32_t kExtendedMaxExponent = 0x7FFE - kExtendedBias;
 __extension__ typedef unsigned __int128 Uint128;
 
 // The one rounding of the software implementation, to nearest, ties to
-// even, of magnitude = bits x 2^(exponent - 127), bit 127 of bits set, to a
-// format with `precision` significand bits whose normal numbers have
-// exponents emin..emax. Below emin the precision shrinks (a subnormal
-// result), which still takes one rounding only. Every software operation
-// and store of a number module rounds through it.
+// even, of magnitude = bits x 2^(exponent - (width - 1)), the top bit of
+// bits set, to a format with `precision` significand bits whose normal
+// numbers have exponents emin..emax. Below emin the precision shrinks (a
+// subnormal result), which still takes one rounding only. Every software
+// operation and store of a number module rounds through it: a product with
+// its 128 bits, a store into a narrower format with the 64 bits of a
+// significand.
 struct Rounded {
   // One field for what the result is, not two flags: the compiler then keeps
   // it in a register of its own.
@@ -76,17 +78,19 @@ struct Rounded {
   uint64_t significand;  // precision bits when normal; fewer when subnormal
 };
 
-[[gnu::always_inline]] inline Rounded RoundToNearestEven(Uint128 bits, int32_t exponent,
+template <typename Bits>  // Uint128 or uint64_t
+[[gnu::always_inline]] inline Rounded RoundToNearestEven(Bits bits, int32_t exponent,
                                                          int precision, int32_t emin,
                                                          int32_t emax) {
-  const Uint128 full = Uint128{1} << precision;
+  constexpr int kWidth = sizeof(Bits) * 8;
+  const Bits full = Bits{1} << precision;
   if (exponent >= emin) [[likely]] {
     // A normal result: the bits below the precision decide, a fixed shift
     // for a given format.
-    const int shift = 128 - precision;
-    Uint128 kept = bits >> shift;
-    const Uint128 rest = bits & ((Uint128{1} << shift) - 1);
-    const Uint128 half = Uint128{1} << (shift - 1);
+    const int shift = kWidth - precision;
+    Bits kept = bits >> shift;
+    const Bits rest = bits & ((Bits{1} << shift) - 1);
+    const Bits half = Bits{1} << (shift - 1);
     if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
     if (kept == full) {
       kept >>= 1;
@@ -97,22 +101,22 @@ struct Rounded {
   }
   // Subnormal: magnitude = kept x 2^(emin - precision + 1), the precision
   // shrunk by how far the exponent lies below emin.
-  const int64_t shift = int64_t{128 - precision} + (int64_t{emin} - exponent);
-  Uint128 kept;
+  const int64_t shift = int64_t{kWidth - precision} + (int64_t{emin} - exponent);
+  Bits kept;
   bool round_bit;
   bool sticky;
-  if (shift > 128) {
+  if (shift > kWidth) {
     kept = 0;
     round_bit = false;
     sticky = true;
-  } else if (shift == 128) {
+  } else if (shift == kWidth) {
     kept = 0;
-    round_bit = (bits >> 127) != 0;
+    round_bit = (bits >> (kWidth - 1)) != 0;
     sticky = (bits << 1) != 0;
   } else {
     kept = bits >> shift;
     round_bit = ((bits >> (shift - 1)) & 1) != 0;
-    const Uint128 below = (Uint128{1} << (shift - 1)) - 1;
+    const Bits below = (Bits{1} << (shift - 1)) - 1;
     sticky = (bits & below) != 0;
   }
   if (round_bit && (sticky || (kept & 1) != 0)) ++kept;
@@ -132,8 +136,7 @@ template <int kPrecision, int kExponentBits>
   constexpr int32_t kBias = (1 << (kExponentBits - 1)) - 1;
   constexpr uint64_t kInfinity = uint64_t{(1u << kExponentBits) - 1} << kFractionBits;
   const uint64_t sign = uint64_t{negative} << (kFractionBits + kExponentBits);
-  const Rounded r =
-      RoundToNearestEven(Uint128{significand} << 64, exponent, kPrecision, 1 - kBias, kBias);
+  const Rounded r = RoundToNearestEven(significand, exponent, kPrecision, 1 - kBias, kBias);
   if (r.kind == Rounded::Kind::kOverflow) return sign | kInfinity;
   if (r.kind == Rounded::Kind::kSubnormal) return sign | r.significand;
   const uint64_t fraction_mask = (uint64_t{1} << kFractionBits) - 1;
