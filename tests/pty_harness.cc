@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/run_binary.h"
@@ -511,9 +512,22 @@ std::string WaitChannel(pid_t pid) {
   wchan >> where;
   return where;
 }
+
+// The process runs the program under test by now. Until its exec the child
+// waits on the harness's own go-ahead pipe, a read that looks the same in
+// the wait channel, and keys typed then would meet a terminal that still
+// echoes them.
+bool RunsTheProgram(pid_t pid) {
+  std::error_code error;
+  const std::filesystem::path running =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error) return false;
+  return std::filesystem::equivalent(running, BinaryPath(), error);
+}
 }  // namespace
 
 bool PtySession::WaitingForInput() const {
+  if (!RunsTheProgram(program_)) return false;
   std::string where = WaitChannel(program_);
   return where.find("poll") != std::string::npos ||
          where.find("read") != std::string::npos;

@@ -613,6 +613,32 @@ TEST(RendererViewportTest, RandomUpdatesAlwaysShowTheCursorsPartOfTheScreen) {
   }
 }
 
+// Without civis and cnorm, and without Ss, none of those sequences goes
+// out, whatever the renderer does: a repaint, a scroll, the too-small line.
+TEST(RendererCapabilityTest, NoCursorSequencesWhereTheTerminalLacksThem) {
+  TextScreen screen(25, 80);
+  screen.RecordScrolledOut(true);
+  TerminalCapabilities capabilities;
+  capabilities.cursor_shape = false;
+  capabilities.cursor_visibility = false;
+  TerminalRenderer renderer(25, 80, GlyphSet::Utf8(), capabilities);
+  std::string bytes;
+  for (int row = 1; row <= 24; ++row) screen.Put(row, 1, 'x', 7);
+  screen.SetCursorShape(CursorShape::HalfBlock);
+  bytes += renderer.Render(screen, false);
+  for (int i = 0; i < 30; ++i) screen.ScrollUp(1, 24, 7);
+  screen.SetCursorVisible(false);
+  bytes += renderer.Render(screen, false);
+  renderer.Resize(4, 80);
+  bytes += renderer.Render(screen, false);
+  screen.SetCursorVisible(true);
+  renderer.Resize(25, 80);
+  bytes += renderer.Render(screen, false);
+  bytes += renderer.Release();
+  EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos);
+  EXPECT_EQ(bytes.find(" q"), std::string::npos);
+}
+
 // A 24-row terminal shows rows 1 to 24; row 25 is never drawn, and a glyph
 // in the last column does not wrap or scroll.
 class SmallTerminalRendererTest : public RendererTest {
