@@ -96,7 +96,11 @@ TEST(TerminalPlainTest, ToAFileTheTerminalShowsTheRepliesOnePerLine) {
   PtyOptions options;
   options.output = Output::kFile;
   PtySession session(options);
-  ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
+  // Nothing stands on the terminal yet: wait for raw mode and the key wait,
+  // or the terminal's own echo would show the keys.
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.TerminalSettings() != session.SettingsAtStart() && session.WaitingForInput();
+  }));
   // Backspace, and Esc with a new reply, on the way to "100".
   session.Type("19");
   ASSERT_TRUE(session.WaitForText(1, "19"));
@@ -308,19 +312,30 @@ TEST(TerminalLocaleTest, Latin1GlyphsGoOutAndComeInAsLatin1) {
 TEST(TerminalKeysTest, EscapeDelayFromTheEnvironment) {
   struct {
     const char* escdelay;  // null: unset
-    const char* row_after;
-  } cases[] = {{"1000", "12"}, {nullptr, "[D"}, {"junk", "[D"}};
+    bool lone_esc;         // the ESC is taken alone, and erases the reply
+  } cases[] = {{"1000", false}, {nullptr, true}, {"junk", true}};
+  const std::string prompt = kStartingBalancePrompt;
   for (const auto& c : cases) {
+    const char* name = c.escdelay ? c.escdelay : "unset";
     PtyOptions options;
     if (c.escdelay != nullptr) options.environment.push_back(std::string("ESCDELAY=") + c.escdelay);
     PtySession session(options);
-    ASSERT_TRUE(session.WaitForText(12, kStartingBalancePrompt));
-    session.Type("12\x1b");
-    poll(nullptr, 0, 300);  // the rest of the arrow comes late
+    ASSERT_TRUE(session.WaitForText(12, prompt));
+    session.Type("12");
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(12) == prompt + "12"; })) << name;
+    session.Type("\x1b");
+    if (c.lone_esc) {
+      ASSERT_TRUE(session.WaitFor([&] { return session.Row(12) + " " == prompt; })) << name;
+    } else {
+      poll(nullptr, 0, 300);  // the rest of the arrow comes late
+    }
     session.Type("[D");
-    const std::string expected = std::string(kStartingBalancePrompt) + c.row_after;
-    EXPECT_TRUE(session.WaitFor([&] { return session.Row(12) == expected; }))
-        << (c.escdelay ? c.escdelay : "unset") << ": " << session.Row(12);
+    // Either "[D" typed after the erased reply, or Left within "12".
+    const std::string expected = prompt + (c.lone_esc ? "[D" : "12");
+    const int column = c.lone_esc ? 46 : 45;
+    EXPECT_TRUE(session.WaitFor(
+        [&] { return session.Row(12) == expected && session.CursorColumn() == column; }))
+        << name << ": " << session.Row(12) << ", column " << session.CursorColumn();
   }
 }
 

@@ -419,7 +419,11 @@ KeyDecoder::Match KeyDecoder::MatchBytes(const uint8_t* bytes, size_t length) co
   if (introducer == '[' || introducer == 'O') return MatchControlSequence(bytes, length);
   if (IsControlByte(introducer)) return {Outcome::kKey, 2, AltControl(introducer)};
   if (introducer < 0x80) return {Outcome::kKey, 2, AltCharacter(introducer)};
-  return {Outcome::kEscape, 1, 0};
+  // Alt with a character beyond ASCII: no PC key has that form, so it is a
+  // key the editor ignores, once the whole character is there.
+  const Match character = MatchCharacter(bytes + 1, length - 1);
+  if (character.outcome == Outcome::kMore) return character;
+  return {Outcome::kIgnore, character.used + 1, 0};
 }
 
 // ESC ESC [ ... : Alt with a key that is a sequence itself; ESC ESC before

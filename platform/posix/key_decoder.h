@@ -16,13 +16,14 @@
 //   "\x1bx"              -> 0x2D00 (Alt-X)          "\x1b\x1b[A" -> Alt-Up
 //   "\x1b\r"             -> 0x1C00 (Alt-Enter)      "\x1b\x7f" -> 0x0E00
 //                                                   (Alt-Backspace)
+//   "\x1b\xc3\xa9" (Alt with e acute)              -> 0xFE00 (unrecognised)
 //   "\x1b[Z"             -> 0x0F00 (Shift-Tab)
 //   "\x1b[200~" or any other complete sequence -> 0xFE00 (unrecognised)
 //   "\x1b" then nothing for the escape delay   -> 0x011B (Esc)
 //   "\x1b[1" then nothing                      -> Esc, '[', '1'
 //
-// ESC before a control byte is the Alt form of that key, never Esc: a user
-// holding Alt must not erase the reply. A sequence broken by a byte that
+// ESC before any key (a control byte, a character, a sequence) is the Alt
+// form of that key, never Esc: a user holding Alt must not erase the reply. A sequence broken by a byte that
 // cannot continue it is taken the same way as one that timed out: Esc,
 // then the bytes after it as newly typed. In a UTF-8 locale the bytes from
 // 128 up are UTF-8; otherwise each is one character of the locale's set,

@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AltEscAtTimeout", "\x1b\x1b", {0x0100}},
         Case{"AltEscThenCharacter", "\x1b\x1bx", {0x0100, 'x'}},
         Case{"AltEscThenPartialSequence", "\x1b\x1b[", {0x0100, '['}},
-        Case{"AltCtrlLetterIsIgnorable", "\x1b\x01\x1b\x03", {kUnknown, kUnknown}}),
+        Case{"AltCtrlLetterIsIgnorable", "\x1b\x01\x1b\x03", {kUnknown, kUnknown}},
+        Case{"AltNonAsciiCharacterIsIgnorable", "\x1b\xc3\xa9x", {kUnknown, 'x'}},
+        Case{"AltCharacterWithoutAGlyphIsIgnorable", "\x1b\xe2\x82\xac", {kUnknown}}),
     [](const ::testing::TestParamInfo<Case>& param) {
       return param.param.name;
     });
