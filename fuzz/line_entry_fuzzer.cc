@@ -3,8 +3,9 @@
 //   - the line holds at most 255 bytes and the cursor index lies within it;
 //   - the reply's cells, from where the line started (followed up the screen
 //     as the window scrolls), show exactly the line's bytes, every other cell
-//     of the window is blank, and the print position is on the cell of the
-//     cursor index;
+//     of the rows it can reach is blank (of the whole window every 32nd key
+//     and at Enter), and the print position is on the cell of the cursor
+//     index;
 //   - the bottom row shows the function-key numbers while the label line is
 //     on and is blank while it is off.
 // After Enter or the break, the cursor index is at the end of the line; at
@@ -15,8 +16,10 @@
 // standard output redirected, both redirected); bytes 1 and 2 the start
 // row and column (column ScreenWidth + 1: the prompt filled its row). Then
 // the keys, three bytes each: flags (bit 0: another key is already
-// waiting; bit 1: the next byte is a character key), and the key word or
-// byte.
+// waiting; bit 1: a character key, the next byte, typed as many times as
+// the third byte says, at least once, so that short inputs reach a full
+// line), and the key word or byte.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +125,12 @@ class Session {
     if (!echo_) return;
     const TextScreen& screen = platform_.Screen();
     const int first = (start_row_ - 1) * width_ + (start_column_ - 1);
-    for (int row = 1; row < rows_; ++row) {
+    // The rows the reply can reach after every key, the whole window now
+    // and then and at the end.
+    const bool whole = keys_ % 32 == 0 || entry_.LineDone();
+    const int from = whole ? 1 : start_row_;
+    const int to = whole ? rows_ - 1 : std::min(rows_ - 1, start_row_ + (start_column_ + 256) / width_ + 1);
+    for (int row = from; row <= to; ++row) {
       for (int column = 1; column <= width_; ++column) {
         const int offset = (row - 1) * width_ + (column - 1) - first;
         const uint8_t expected =
@@ -177,8 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int row = 1 + data[1] % (geometry.rows - 1);
   const int column = 1 + data[2] % (geometry.width + 1);
   session.Start(row, column);
-  for (size_t i = 3; i + 2 < size; i += 3) {
-    if (!session.Key(data[i], data[i + 1], data[i + 2])) break;
+  // At most 600 keys a run, however many the repeats ask for.
+  int budget = 600;
+  for (size_t i = 3; i + 2 < size && budget > 0; i += 3) {
+    const int times = std::min(budget, (data[i] & 2) ? std::max(1, int{data[i + 2]}) : 1);
+    budget -= times;
+    bool more = true;
+    for (int n = 0; n < times && more; ++n) more = session.Key(data[i], data[i + 1], data[i + 2]);
+    if (!more) break;
   }
   return 0;
 }

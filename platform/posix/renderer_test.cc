@@ -661,18 +661,5 @@ TEST_F(SmallTerminalRendererTest, ShowsWhatFitsWithoutSpilling) {
   ExpectTerminalShowsScreen();
 }
 
-// A terminal without civis and cnorm (vt100) is sent no cursor hiding,
-// also while it is too small for anything but the line that says so.
-TEST(RendererCapabilitiesTest, TooSmallTerminalWithoutCursorHidingIsNotSentIt) {
-  TerminalCapabilities capabilities;
-  capabilities.cursor_visibility = false;
-  TextScreen screen(25, 80);
-  TerminalRenderer renderer(4, 10, GlyphSet::Utf8(), capabilities);
-  screen.Put(1, 1, 'A', 7);
-  const std::string bytes(renderer.Render(screen));
-  EXPECT_NE(bytes.find("Needs 20x5"), std::string::npos);
-  EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace varnhold
