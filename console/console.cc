@@ -94,8 +94,8 @@ size_t NextOutputAction(std::span<const uint8_t> bytes, size_t from) {
 }
 
 // Copies n bytes in words of 16, 8 or 4, the last word of a copy
-// overlapping the one before it.
-void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
+// overlapping the one before it. Inline: most copies are a few bytes.
+[[gnu::always_inline]] inline void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
   if (n >= 16) {
     for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, in + i, 16);
     std::memcpy(out + n - 16, in + n - 16, 16);
@@ -216,6 +216,45 @@ void Console::PutChar(uint8_t c) {
   }
 }
 
+#if defined(__SSE2__)
+// Most texts hold no byte that standard output acts on. Such a text goes
+// into the room in whole words of sixteen, each stored before it is looked
+// at, the last one overlapping the one before it (a text of fewer than
+// sixteen bytes is one word, padded with zeros that are not looked at);
+// false, with nothing committed, when some byte is acted on after all.
+// Inline: it is most of every output statement.
+[[gnu::always_inline]] inline bool Console::PutPlainBytesIntoRoom(std::span<const uint8_t> bytes,
+                                                                 std::span<uint8_t> room) {
+  const size_t n = bytes.size();
+  const uint8_t* const in = bytes.data();
+  uint8_t* const out = room.data();
+  uint32_t actions = 0;
+  if (n < 16) {
+    alignas(16) uint8_t word[16] = {};
+    CopyRun(word, in, n);
+    const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(word));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    actions = OutputActions(block) & ((1u << n) - 1);
+  } else {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+      actions |= OutputActions(block);
+    }
+    if (i < n) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), block);
+      actions |= OutputActions(block);
+    }
+  }
+  if (actions != 0) return false;
+  counted_column_ += static_cast<int>(n);
+  platform_.CommitStandardOutput(n);
+  return true;
+}
+#endif
+
 void Console::PutBytes(std::span<const uint8_t> bytes) {
   if (!run_.output_redirected) {
     for (uint8_t c : bytes) ScreenPutChar(c);
@@ -225,6 +264,9 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
   // Each byte takes at most two places in the output (a line end is CR LF).
   const std::span<uint8_t> room = platform_.StandardOutputRoom();
   if (room.size() >= std::max<size_t>(2 * bytes.size(), 16)) {
+#if defined(__SSE2__)
+    if (PutPlainBytesIntoRoom(bytes, room)) return;
+#endif
     PutBytesIntoRoom(bytes, room);
   } else {
     PutBytesByRuns(bytes);
@@ -234,9 +276,6 @@ void Console::PutBytes(std::span<const uint8_t> bytes) {
 // Straight into the lent room: each run of ordinary bytes is copied, and
 // each byte that standard output acts on gives what OutputPutChar gives.
 void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room) {
-#if defined(__SSE2__)
-  if (PutPlainBytesIntoRoom(bytes, room)) return;
-#endif
   uint8_t* out = room.data();
   size_t start = 0;
   for (;;) {
@@ -269,42 +308,6 @@ void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t
   platform_.CommitStandardOutput(static_cast<size_t>(out - room.data()));
 }
 
-#if defined(__SSE2__)
-// Most texts hold no byte that standard output acts on. Such a text goes
-// into the room in whole words of sixteen, each stored before it is looked
-// at, the last one overlapping the one before it (a text of fewer than
-// sixteen bytes is one word, padded with zeros that are not looked at);
-// false, with nothing committed, when some byte is acted on after all.
-bool Console::PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room) {
-  const size_t n = bytes.size();
-  const uint8_t* const in = bytes.data();
-  uint8_t* const out = room.data();
-  uint32_t actions = 0;
-  if (n < 16) {
-    alignas(16) uint8_t word[16] = {};
-    CopyRun(word, in, n);
-    const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(word));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    actions = OutputActions(block) & ((1u << n) - 1);
-  } else {
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
-      actions |= OutputActions(block);
-    }
-    if (i < n) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), block);
-      actions |= OutputActions(block);
-    }
-  }
-  if (actions != 0) return false;
-  counted_column_ += static_cast<int>(n);
-  platform_.CommitStandardOutput(n);
-  return true;
-}
-#endif
 
 // Runs of ordinary bytes go to standard output in one write each.
 void Console::PutBytesByRuns(std::span<const uint8_t> bytes) {
@@ -331,6 +334,19 @@ void Console::PrintMessage(uint16_t number) {
 void Console::EndInputLine() {
   NewLine();
   if (run_.output_redirected && !run_.input_redirected) ScreenNewLine();
+}
+
+// Into the room the platform lends when the bytes fit there, which sends
+// them as the write call would, without a call per short run.
+inline void Console::WriteOutput(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const std::span<uint8_t> room = platform_.StandardOutputRoom();
+  if (bytes.size() <= room.size()) {
+    CopyRun(room.data(), bytes.data(), bytes.size());
+    platform_.CommitStandardOutput(bytes.size());
+    return;
+  }
+  platform_.WriteStandardOutput(bytes);
 }
 
 void Console::OutputPutChar(uint8_t c) {
@@ -435,18 +451,6 @@ void Console::LineFeed() {
   }
 }
 
-// Into the room the platform lends when the bytes fit there, which sends
-// them as the write call would, without a call per short run.
-void Console::WriteOutput(std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return;
-  const std::span<uint8_t> room = platform_.StandardOutputRoom();
-  if (bytes.size() <= room.size()) {
-    CopyRun(room.data(), bytes.data(), bytes.size());
-    platform_.CommitStandardOutput(bytes.size());
-    return;
-  }
-  platform_.WriteStandardOutput(bytes);
-}
 
 // --- direct console output -------------------------------------------------
 
