@@ -150,8 +150,10 @@ void Console::ItemEnding(ItemEnd end) {
 }
 
 void Console::PrintTextItem(TextOperand text, ItemEnd end) {
-  FitRule(text.Length());
-  PutBytes(text.Bytes());
+  // Looked up once: nothing between here and the output allocates text.
+  const TextBytes bytes = text.Bytes();
+  FitRule(bytes.size());
+  PutBytes(bytes);
   ItemEnding(end);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What `cmake --install` and the Debian package put on a machine: exactly
-# the program and its manual page, in the usual places, and a program that
+# the program and its manual page, in the usual places (the package adds
+# its copyright and changelog and compresses the page), and a program that
 # runs from there. The package part is skipped where dpkg-deb is missing.
 # Usage: package_test.sh <build dir> <version>
 # VARNHOLD_LAUNCHER, when set, runs the program (an emulator for a build
@@ -48,12 +49,17 @@ description=$(field Description)
 (($(wc -l <<<"$description") > 2)) || fail "Description has no long text"
 
 listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-expected_package=$'./usr/bin/varnhold\n./usr/share/man/man1/varnhold.1'
+expected_package=$'./usr/bin/varnhold\n./usr/share/doc/varnhold/changelog.gz\n./usr/share/doc/varnhold/copyright\n./usr/share/man/man1/varnhold.1.gz'
 [[ $listing == "$expected_package" ]] || fail "package files: $listing"
 mode=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/bin/varnhold" { print $1 }')
 [[ $mode == -rwxr-xr-x ]] || fail "program mode $mode"
 
 dpkg-deb -x "$deb" "$work/unpacked"
+# The manual page as the build made it, compressed as Debian's are.
+gzip -dc "$work/unpacked/usr/share/man/man1/varnhold.1.gz" | cmp -s - "$build/varnhold.1" ||
+  fail "the packaged manual page is not the built one"
+gzip -dc "$work/unpacked/usr/share/doc/varnhold/changelog.gz" |
+  grep -q "^varnhold ($version) " || fail "the changelog does not name version $version"
 file_type=$(od -An -tx1 -N4 "$work/unpacked/usr/bin/varnhold" | tr -d ' ')
 [[ $file_type == 7f454c46 ]] || fail "the packaged program is not an ELF file"
 
