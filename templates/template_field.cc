@@ -399,9 +399,11 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
       field.Width() > TemplateField::kMaxWidth) {
     return 0;
   }
-  DecimalDigits digits;
-  digits.sign = cents.sign;
-  const SignInfo sign = SignOf(field, digits);
+  // SignOf, for the sign alone.
+  SignInfo sign;
+  sign.character = cents.sign == '-' ? '-' : (field.plus_sign ? '+' : ' ');
+  sign.S = !field.trailing_sign && sign.character != ' ' ? 1 : 0;
+  sign.D = field.floating_dollar ? 1 : 0;
   const uint32_t whole = cents.hundredths / 100;
   const uint32_t fraction = cents.hundredths % 100;
   char integer_digits[10];
@@ -410,7 +412,8 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
                                                             integer_digits + sizeof integer_digits,
                                                             whole).ptr -
                                               integer_digits);
-  const int W = I > 0 ? I + (field.thousands_separators ? (I - 1) / 3 : 0) : 0;
+  const bool commas = field.thousands_separators && I > 3;
+  const int W = I + (commas ? (I - 1) / 3 : 0);
   const int need = W + sign.D + sign.S - field.integer_positions;
   if (need > 4) return 0;
 
@@ -425,9 +428,19 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
   for (int j = 0; j < fill; ++j) *out++ = fill_character;
   if (sign.S == 1) *out++ = sign.character;
   if (sign.D == 1) *out++ = '$';
-  for (int j = 0; j < I; ++j) {
-    if (field.thousands_separators && j > 0 && (I - j) % 3 == 0) *out++ = ',';
-    *out++ = integer_digits[j];
+  if (commas) {
+    // The first group has 1 to 3 digits, each later one 3 after a comma.
+    int group = (I - 1) % 3 + 1;
+    for (int j = 0; j < I; ++j) {
+      if (group == 0) {
+        *out++ = ',';
+        group = 3;
+      }
+      *out++ = integer_digits[j];
+      --group;
+    }
+  } else {
+    for (int j = 0; j < I; ++j) *out++ = integer_digits[j];
   }
   if (zero_before_point) *out++ = '0';
   *out++ = '.';
