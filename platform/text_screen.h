@@ -89,6 +89,8 @@ class TextScreen {
   };
   static constexpr size_t kScrolledOutLimit = 4096;
   void RecordScrolledOut(bool on) { record_scrolled_out_ = on; }
+  // Rows kept in the record now.
+  size_t ScrolledOutRows() const { return scrolled_out_.rows; }
   // Moves the record into `into` (its old contents are dropped) and starts
   // a new one. A whole-screen Fill drops the record, as it drops scrolls.
   void TakeScrolledOut(ScrolledOut& into);

@@ -101,6 +101,27 @@ INSTANTIATE_TEST_SUITE_P(Geometries, WholeSessionTest,
                                            Geometry{50, 80, 50}),
                          Name);
 
+// Replies from a file never make a read wait, so a long run renders only
+// when the screen's record of lines for the history fills: 40 cycles of 100
+// amounts scroll about 8,000 lines, and every one reaches the history.
+TEST(WholeSessionTest, ALongRunFromAFileKeepsEveryLineInTheHistory) {
+  std::string replies = "100\r";
+  for (int cycle = 1; cycle <= 40; ++cycle) replies += Amounts(100) + (cycle < 40 ? "y\r" : "N\r");
+  std::vector<std::string> transcript = WithoutTrailingEmpties(
+      testing::Lines(testing::RunRedirected(replies).output));
+  ASSERT_GT(transcript.size(), 8000u);  // twice the lines the screen keeps
+
+  PtyOptions options;
+  options.redirect_input = true;
+  options.input = replies;
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
+  std::vector<std::string> shown = HistoryAndScreen(session, options.rows);
+  ASSERT_EQ(shown.size(), transcript.size());
+  for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], transcript[i]) << "line " << i + 1;
+}
+
 // Starts a session on the given terminal and answers up to the prompt of
 // entry `entry` (typing amounts 1 to entry - 1).
 void ToEntry(PtySession& session, int entry) {

@@ -185,6 +185,7 @@ class PosixPlatform : public Platform {
   bool StandardOutputIsConsole() const override { return output_is_console_; }
   StandardInputRead ReadStandardInput() override;
   std::span<const uint8_t> StandardInputAtHand() override {
+    RenderBeforeScrolledOutFills();
     return {in_ + in_position_, in_length_ - in_position_};
   }
   void TakeStandardInput(size_t count) override { in_position_ += count; }
@@ -214,6 +215,19 @@ class PosixPlatform : public Platform {
   // be repainted.
   void ServiceSignals();
   void Render(bool bell = false);
+  // Standard input from a file never makes a read wait, so without this
+  // nothing would render until the input ends, and a long run would scroll
+  // more lines than the screen keeps for the terminal's history. The screen
+  // is drawn before the first read, so that later renders hand the lines
+  // over as scrolls, and again whenever the record is half full: no reply
+  // prints anywhere near the other half before the next read.
+  void RenderBeforeScrolledOutFills() {
+    if (renderer_ && (!drawn_before_read_ ||
+                      screen_.ScrolledOutRows() >= TextScreen::kScrolledOutLimit / 2)) {
+      drawn_before_read_ = true;
+      Render();
+    }
+  }
   void WriteTerminal(std::string_view bytes);
   void EnterRawMode();
   // Writes every byte, waiting while the descriptor cannot take more.
@@ -234,6 +248,7 @@ class PosixPlatform : public Platform {
   GlyphSet glyphs_;
   // Null when no terminal shows the screen.
   std::unique_ptr<ScreenWriter> renderer_;
+  bool drawn_before_read_ = false;
   KeyDecoder decoder_;
   int escape_delay_ms_;  // how long a lone ESC waits for more
   bool break_setting_ = true;
@@ -538,6 +553,7 @@ void PosixPlatform::EnterRawMode() {
 // --- standard handles --------------------------------------------------------
 
 StandardInputRead PosixPlatform::ReadStandardInput() {
+  RenderBeforeScrolledOutFills();
   if (in_position_ == in_length_) {
     FlushStandardOutput();
     if (renderer_ && !ReadyToRead(0)) {
