@@ -23,7 +23,29 @@ void FakePlatform::DiscardTypeAhead() {
   trace.emplace_back("discard");
 }
 
+size_t FakePlatform::ReadEnd() const {
+  return input_reads.empty() ? input.size() : std::min(input_read_end_, input.size());
+}
+
+std::span<const uint8_t> FakePlatform::StandardInputAtHand() {
+  const size_t end = ReadEnd();
+  const size_t start = std::min(input_position_, end);
+  return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(input.data()) + start, end - start);
+}
+
+void FakePlatform::TakeStandardInput(size_t count) {
+  if (count > StandardInputAtHand().size()) throw TakenPastRead{};
+  input_position_ += count;
+}
+
 StandardInputRead FakePlatform::ReadStandardInput() {
+  if (!input_reads.empty() && input_position_ >= input_read_end_ && input_position_ < input.size()) {
+    // The next read: its scripted size, or the rest.
+    const size_t size = input_reads_made < input_reads.size() ? std::max<size_t>(input_reads[input_reads_made], 1)
+                                                              : input.size() - input_position_;
+    input_read_end_ = input_position_ + size;
+    ++input_reads_made;
+  }
   if (input_position_ < input.size()) {
     StandardInputRead read;
     read.status = StandardInputRead::Status::kByte;

@@ -33,6 +33,12 @@ class FakePlatform : public Platform {
   std::deque<PcKey> keys;        // typed before the program looks
   std::deque<PcKey> later_keys;  // typed after type-ahead was discarded
   std::string input;             // standard input bytes
+  // The sizes of the reads that bring standard input in, as a pipe or a
+  // terminal gives it in pieces: only the bytes of the reads made so far are
+  // at hand, and a byte past them makes the next read. Past the last size
+  // given, one read brings the rest. Empty: the whole input is at hand from
+  // the start, as from a file.
+  std::vector<size_t> input_reads;
   std::optional<StandardInputRead> input_failure;  // instead of the end
   SystemVersion version{6, 22};
   std::vector<std::string> environment;
@@ -82,18 +88,20 @@ class FakePlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console; }
   bool StandardOutputIsConsole() const override { return output_is_console; }
   StandardInputRead ReadStandardInput() override;
-  // All of the input not yet taken is at hand.
-  std::span<const uint8_t> StandardInputAtHand() override {
-    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(input.data()), input.size())
-        .subspan(std::min(input_position_, input.size()));
-  }
-  void TakeStandardInput(size_t count) override { input_position_ += count; }
+  // The bytes of the reads made so far that are not yet taken.
+  std::span<const uint8_t> StandardInputAtHand() override;
+  // REQUIRES: count is at most the size of the bytes at hand.
+  void TakeStandardInput(size_t count) override;
+  // The reads made so far (each at least one byte).
+  size_t input_reads_made = 0;
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override { lent_filled_ = 0; }
   std::span<uint8_t> StandardOutputRoom() override;
   // Throws RoomOverrun for more bytes than the room holds.
   void CommitStandardOutput(size_t count) override;
   struct RoomOverrun {};
+  // Thrown by TakeStandardInput for more bytes than are at hand.
+  struct TakenPastRead {};
 
   SystemVersion Version() const override { return version; }
   std::vector<std::string> Environment() const override { return environment; }
@@ -112,7 +120,9 @@ class FakePlatform : public Platform {
 
  private:
   TextScreen screen_;
+  size_t ReadEnd() const;
   size_t input_position_ = 0;
+  size_t input_read_end_ = 0;  // with input_reads: the end of the bytes read
   std::array<uint8_t, kLentOutputSize> lent_output_{};
   size_t lent_filled_ = 0;
 };

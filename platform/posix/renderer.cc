@@ -139,19 +139,23 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
 
   // The shadow is in the terminal's coordinates: a viewport that moves in
   // any other way than down with the lines is drawn cell by cell over it.
-  if (repaint_) {
-    TakeOver();
-    if (cleared) {
-      ClearTerminal();
-    } else {
-      EraseTerminal();
-    }
-  } else if (cleared) {
+  // The window is rows 1 to the screen's last but one.
+  bool window = scrolls.count > 0 && !scrolls.lost && scrolls.top == 1 &&
+                scrolls.bottom == screen.Rows() - 1;
+  if (cleared) {
+    if (repaint_) TakeOver();
     ClearTerminal();
+    // Lines printed after the clear that already left the window still go
+    // up through the terminal into its history (a redirected session shown
+    // on a terminal renders only at its end).
+    if (window) {
+      view_ = view;
+      ScrollTerminal(screen, scrolls.count, scrolls.count, view);
+    }
+  } else if (repaint_) {
+    TakeOver();
+    EraseTerminal();
   } else if (view.left == view_.left && view.flow == view_.flow) {
-    // The window is rows 1 to the screen's last but one.
-    bool window = scrolls.count > 0 && !scrolls.lost && scrolls.top == 1 &&
-                  scrolls.bottom == screen.Rows() - 1;
     int window_scrolls = window ? scrolls.count : 0;
     // How far the terminal's contents move up: the window's scrolls, and
     // the viewport following the cursor down.

@@ -259,6 +259,28 @@ TEST(RendererScrollTest, EveryLineThatLeavesTheWindowReachesTheHistory) {
   }
 }
 
+// The screen cleared, then more lines than the window holds before the
+// next render (a redirected session shown on a terminal renders only at
+// its end): every line that left the window still reaches the history,
+// on the first render as on a later one.
+TEST(RendererScrollTest, LinesScrolledOutAfterAClearReachTheHistory) {
+  for (bool shown_before : {false, true}) {
+    SCOPED_TRACE(shown_before ? "shown before" : "first render");
+    TerminalUnderTest t(25, 80);
+    if (shown_before) {
+      FillWindow(t);
+      t.Show();
+    }
+    t.screen_.Fill(1, 25, 1, 80, 7);
+    t.history_.clear();
+    FillWindow(t);
+    ScrollIn(t, 25, 10);
+    t.Show();
+    EXPECT_EQ(t.history_, Lines(1, 10));
+    t.ExpectTerminalShowsScreen();
+  }
+}
+
 TEST(RendererScrollTest, ARowGoesIntoTheHistoryAsItWasWhenItLeft) {
   TerminalUnderTest t;
   FillWindow(t);

@@ -1,0 +1,53 @@
+#include "platform/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace varnhold {
+namespace {
+
+std::string AtHand(FakePlatform& fake) {
+  const std::span<const uint8_t> bytes = fake.StandardInputAtHand();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+uint8_t ReadByte(FakePlatform& fake) {
+  const StandardInputRead read = fake.ReadStandardInput();
+  EXPECT_EQ(read.status, StandardInputRead::Status::kByte);
+  return read.byte;
+}
+
+TEST(FakePlatformInput, WithoutScriptedReadsTheWholeInputIsAtHand) {
+  FakePlatform fake;
+  fake.input = "abc";
+  EXPECT_EQ(AtHand(fake), "abc");
+  fake.TakeStandardInput(2);
+  EXPECT_EQ(ReadByte(fake), 'c');
+  EXPECT_EQ(fake.ReadStandardInput().status, StandardInputRead::Status::kEnd);
+}
+
+// Reads of 2 and 1 bytes, then the rest: only what a read brought is at
+// hand, and the byte after it makes the next read.
+TEST(FakePlatformInput, ScriptedReadsBringTheInputInPieces) {
+  FakePlatform fake;
+  fake.input = "abcdef";
+  fake.input_reads = {2, 1};
+  EXPECT_EQ(AtHand(fake), "");
+  EXPECT_EQ(ReadByte(fake), 'a');
+  EXPECT_EQ(AtHand(fake), "b");
+  EXPECT_THROW(fake.TakeStandardInput(2), FakePlatform::TakenPastRead);
+  fake.TakeStandardInput(1);
+  EXPECT_EQ(AtHand(fake), "");
+  EXPECT_EQ(ReadByte(fake), 'c');
+  EXPECT_EQ(AtHand(fake), "");
+  EXPECT_EQ(ReadByte(fake), 'd');
+  EXPECT_EQ(AtHand(fake), "ef");
+  EXPECT_EQ(fake.input_reads_made, 3u);
+  fake.TakeStandardInput(2);
+  EXPECT_EQ(fake.ReadStandardInput().status, StandardInputRead::Status::kEnd);
+  EXPECT_EQ(fake.input_reads_made, 3u);
+}
+
+}  // namespace
+}  // namespace varnhold
