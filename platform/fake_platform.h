@@ -1,10 +1,12 @@
 // FakePlatform: the in-memory machine that tests script.
 //
 // Keys, standard input bytes, the environment, the system version and the
-// frame faults are set up front; the screen cells, standard output bytes,
-// bells and the BREAK setting are read back afterwards. Nothing blocks: a
-// read past the scripted keys throws KeysExhausted, so a test that expects
-// more keys than it gave fails instead of hanging.
+// frame faults are set up front, and how much output room it lends (a
+// small buffer, so that tests reach the Console's room path and its edge);
+// the screen cells, standard output bytes, bells and the BREAK setting are
+// read back afterwards. Nothing blocks: a read past the scripted keys
+// throws KeysExhausted, so a test that expects more keys than it gave fails
+// instead of hanging.
 #ifndef VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
 #define VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
 

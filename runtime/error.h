@@ -2,8 +2,8 @@
 //
 // No service returns an error. A failing service calls RaiseError with the
 // error's code, which never returns: it throws a RuntimeError, so that the
-// unwinding runs every destructor on the way (the terminal is given back by
-// one of them). Two places catch it: the InputErrorHook of prompted input,
+// unwinding runs every destructor on the way up to the top-level frame,
+// whose termination then gives the terminal back. Two places catch it: the InputErrorHook of prompted input,
 // armed only while one typed item is converted (WithInputErrorHook below),
 // and the top-level frame of start-up, which writes the report and ends the
 // program. Nothing else may catch a RuntimeError.
