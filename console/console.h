@@ -9,7 +9,10 @@
 //
 // When standard output is redirected, the OutputRoute is standard output:
 // each byte goes there instead, CR and LF as CR LF, byte 0 dropped, and a
-// counted column stands in for the print position column.
+// counted column stands in for the print position column. The bytes go
+// straight into the room the platform lends at the end of its output buffer
+// (Platform::StandardOutputRoom) and are committed there; what does not fit
+// goes through WriteStandardOutput.
 //
 //   PrintIntItem(1, kKeepPosition)  at (1, 1) -> ' 1 ', position (1, 4)
 //   PrintTextItem(t, kEndLine)      -> FitRule, the text, a line move

@@ -63,13 +63,13 @@ struct ItemNumber {
 // bits raise error 6 "Overflow" at the end of the digits.
 ItemNumber RadixItemNumber(const ScanReport& report, uint8_t suffix, size_t at,
                            size_t& position) {
-  if (report.PatternOverflow) RaiseAt(position, at, error::kOverflow);
-  const uint32_t bits = static_cast<uint32_t>(report.IntegerValue);
+  if (report.pattern_overflow) RaiseAt(position, at, error::kOverflow);
+  const uint32_t bits = static_cast<uint32_t>(report.integer_value);
   if ((bits >> 16) == 0 && suffix != '&') {
     const int16_t integer = static_cast<int16_t>(bits);
     return {static_cast<double>(integer), integer};
   }
-  return {report.Value, report.IntegerValue};
+  return {report.value, report.integer_value};
 }
 
 // The type suffix after the number, if any, and where the item goes on:
@@ -82,12 +82,12 @@ size_t TakeTypeSuffix(const ScanReport& report, int32_t integer, uint8_t suffix,
     case '#':
       return at + 1;
     case '%':
-      if (!report.IsInteger || integer < -32768 || integer > 32767) {
+      if (!report.is_integer || integer < -32768 || integer > 32767) {
         RaiseAt(position, at + 1, error::kTypeMismatch);
       }
       return at + 1;
     case '&':
-      if (!report.IsInteger) RaiseAt(position, at + 1, error::kTypeMismatch);
+      if (!report.is_integer) RaiseAt(position, at + 1, error::kTypeMismatch);
       return at + 1;
     default:
       return at;
@@ -112,9 +112,9 @@ bool RoundToInteger(double value, int64_t& result) {
 // "Overflow" beyond [low, high].
 int64_t ItemInteger(const ScanReport& report, ItemNumber number, int64_t low, int64_t high,
                     size_t at, size_t& position) {
-  if (report.IsInteger && number.integer >= low && number.integer <= high) return number.integer;
+  if (report.is_integer && number.integer >= low && number.integer <= high) return number.integer;
   int64_t integer = 0;
-  if (report.OverflowFlag || !RoundToInteger(number.value, integer) || integer < low ||
+  if (report.overflow_flag || !RoundToInteger(number.value, integer) || integer < low ||
       integer > high) {
     RaiseAt(position, at, error::kOverflow);
   }
@@ -127,7 +127,7 @@ void StoreAs(ItemType type, ArithmeticPath path, const ScanReport& report, ItemN
              size_t at, size_t& position, NumericValue& value) {
   switch (type) {
     case ItemType::kSingle: {
-      // With OverflowFlag the value is an infinity, and so is its Single:
+      // With overflow_flag the value is an infinity, and so is its Single:
       // the one test of the Single covers both overflows.
       const float single = ExtendedDoubleToSingle(path, number.value);
       if (std::isinf(single)) [[unlikely]] RaiseAt(position, at, error::kOverflow);
@@ -135,7 +135,7 @@ void StoreAs(ItemType type, ArithmeticPath path, const ScanReport& report, ItemN
       break;
     }
     case ItemType::kDouble:
-      if (report.OverflowFlag) RaiseAt(position, at, error::kOverflow);
+      if (report.overflow_flag) RaiseAt(position, at, error::kOverflow);
       value = number.value;
       break;
     case ItemType::kInt16:
@@ -160,10 +160,10 @@ void StoreAs(ItemType type, ArithmeticPath path, const ScanReport& report, ItemN
   size_t at = SkipItemBlanks(line, length, position);
   const Radix radix = TakeRadixPrefix(line, length, at);
   const ScanReport report = ScanItemNumber(path, radix, line, length, at);
-  at += report.StopPosition;
+  at += report.stop_position;
   const uint8_t suffix = at < length ? line[at] : 0;
   const ItemNumber number = radix == Radix::kDecimal
-                                ? ItemNumber{report.Value, report.IntegerValue}
+                                ? ItemNumber{report.value, report.integer_value}
                                 : RadixItemNumber(report, suffix, at, position);
   at = TakeTypeSuffix(report, number.integer, suffix, at, position);
   StoreAs(type, path, report, number, at, position, value);
@@ -188,9 +188,9 @@ template <ArithmeticPath kPath>
   if (length - at > kMaxNumberLength) return false;
   ScanReport report;
   if (!ScanPlainDecimal(kPath, line + at, report)) return false;
-  const size_t end = at + report.StopPosition;
+  const size_t end = at + report.stop_position;
   const uint8_t next = line[end];  // the zero byte at the end of the line at most
-  single = ExtendedDoubleToSingle(kPath, report.Value);
+  single = ExtendedDoubleToSingle(kPath, report.value);
   if (next == '!' || next == '#' || next == '%' || next == '&' || std::isinf(single)) return false;
   position = end;
   return true;

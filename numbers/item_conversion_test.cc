@@ -286,7 +286,7 @@ TEST_P(ItemConversionTest, DoubleItems) {
   EXPECT_EQ(std::get<double>(Convert(GetParam(), ItemType::kDouble, "1.7976931348623157e308").value), DBL_MAX);
   EXPECT_EQ(Convert(GetParam(), ItemType::kDouble, "1.79769313486231571e308").code,
             error::kOverflow);
-  EXPECT_TRUE(Scan(GetParam(), "-1.79769313486231571e308").OverflowFlag);
+  EXPECT_TRUE(Scan(GetParam(), "-1.79769313486231571e308").overflow_flag);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, ItemConversionTest,
@@ -298,23 +298,23 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, ItemConversionTest,
 // blanks after the item.
 Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& text) {
   Outcome outcome;
-  size_t at = model.StopPosition;
+  size_t at = model.stop_position;
   const char suffix = at < text.size() ? text[at] : 0;
   bool mismatch = false;
   if (suffix == '!' || suffix == '#' || suffix == '%' || suffix == '&') ++at;
   if (suffix == '%') {
-    mismatch = !model.IsInteger || model.IntegerValue < -32768 || model.IntegerValue > 32767;
+    mismatch = !model.is_integer || model.integer_value < -32768 || model.integer_value > 32767;
   } else if (suffix == '&') {
-    mismatch = !model.IsInteger;
+    mismatch = !model.is_integer;
   }
-  if (mismatch || model.OverflowFlag) {
+  if (mismatch || model.overflow_flag) {
     outcome.raised = true;
     outcome.code = mismatch ? error::kTypeMismatch : error::kOverflow;
     return outcome;
   }
   if (type == ItemType::kSingle) {
     // The Double rounded once more, to nearest, ties to even.
-    const float single = static_cast<float>(model.Value);
+    const float single = static_cast<float>(model.value);
     if (std::isinf(single)) {
       outcome.raised = true;
       outcome.code = error::kOverflow;
@@ -322,11 +322,11 @@ Outcome ModelConvert(const ScanReport& model, ItemType type, const std::string& 
     }
     outcome.value = single;
   } else if (type == ItemType::kDouble) {
-    outcome.value = model.Value;
-  } else if (model.IsInteger) {
-    outcome.value = model.IntegerValue;
+    outcome.value = model.value;
+  } else if (model.is_integer) {
+    outcome.value = model.integer_value;
   } else {
-    const double rounded = std::nearbyint(model.Value);  // ties to even
+    const double rounded = std::nearbyint(model.value);  // ties to even
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
       outcome.raised = true;
       outcome.code = error::kOverflow;
@@ -405,7 +405,7 @@ TEST(ItemConversionAdversarialTest, AnyReplyOfUpTo255BytesIsSafe) {
     EXPECT_LE(position, length);
     for (Radix radix : {Radix::kDecimal, Radix::kHexadecimal, Radix::kOctal}) {
       const ScanReport r = ScanNumber(paths[i % 2], exact.get(), length, radix);
-      EXPECT_LE(r.StopPosition, std::min(length, kMaxNumberLength));
+      EXPECT_LE(r.stop_position, std::min(length, kMaxNumberLength));
     }
   }
 }

@@ -42,10 +42,10 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
     integer_digits += mantissa != 0;
   }
   const uint64_t integer_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-  report.IsInteger = any_digit && integer_digits <= kSignificantDigits &&
+  report.is_integer = any_digit && integer_digits <= kSignificantDigits &&
                      mantissa <= integer_limit && c != '.' && !IsExponentLetter(c);
-  if (report.IsInteger) {
-    report.IntegerValue = static_cast<int32_t>(negative ? 0 - mantissa : mantissa);
+  if (report.is_integer) {
+    report.integer_value = static_cast<int32_t>(negative ? 0 - mantissa : mantissa);
   }
 
   int digits_kept = std::min(integer_digits, int32_t{kSignificantDigits});
@@ -86,7 +86,7 @@ ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length) 
     }
     if (exponent_negative) exponent = -exponent;
   }
-  report.StopPosition = static_cast<size_t>(p - text);
+  report.stop_position = static_cast<size_t>(p - text);
 
   if (digits_kept == 0) return report;  // no significant digit: +0
 
@@ -118,7 +118,7 @@ ScanReport ScanRadix(const uint8_t* text, size_t length, unsigned radix) {
     pattern = pattern * radix + digit;
     if (pattern > 0xFFFFFFFFu) {
       // The digit that overflows ends the scan; the bits kept are the low 32.
-      report.PatternOverflow = true;
+      report.pattern_overflow = true;
       pattern &= 0xFFFFFFFFu;
       ++position;
       break;
@@ -126,10 +126,10 @@ ScanReport ScanRadix(const uint8_t* text, size_t length, unsigned radix) {
   }
   const uint64_t integer_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
   const uint32_t bits = static_cast<uint32_t>(negative ? 0 - pattern : pattern);
-  report.IsInteger = !report.PatternOverflow && pattern <= integer_limit;
-  report.IntegerValue = static_cast<int32_t>(bits);
-  report.Value = static_cast<int32_t>(bits);
-  report.StopPosition = position;
+  report.is_integer = !report.pattern_overflow && pattern <= integer_limit;
+  report.integer_value = static_cast<int32_t>(bits);
+  report.value = static_cast<int32_t>(bits);
+  report.stop_position = position;
   return report;
 }
 

@@ -4,14 +4,14 @@
 //   "1 000"     -> 1000        (blanks inside a decimal number are ignored)
 //   "1.5D2"     -> 150         "1e" -> 1     "E5", "-", "." -> 0
 //   "FFFF" hexadecimal -> the 32-bit pattern 0x0000FFFF
-//   "1e400"     -> +infinity with OverflowFlag
+//   "1e400"     -> +infinity with overflow_flag
 //
 // A decimal number keeps its first 18 significant digits (later ones are
 // dropped, not rounded) and is scaled by the exact powers of ten in the
 // extended format (decimal_scaling.h), rounded once to a Double.
 //
 // A hexadecimal or octal form whose digits do not fit in 32 bits stops the
-// scan after the digit that overflows, with PatternOverflow set.
+// scan after the digit that overflows, with pattern_overflow set.
 #ifndef VARNHOLD_NUMBERS_NUMBER_SCAN_H_
 #define VARNHOLD_NUMBERS_NUMBER_SCAN_H_
 
@@ -30,12 +30,12 @@ enum class Radix { kDecimal, kHexadecimal, kOctal };
 inline constexpr size_t kMaxNumberLength = 255;
 
 struct ScanReport {
-  double Value = 0;           // +-infinity when OverflowFlag is set
-  int32_t IntegerValue = 0;   // meaningful only when IsInteger holds
-  bool IsInteger = false;
-  bool OverflowFlag = false;  // decimal: the magnitude is at least the largest Double
-  bool PatternOverflow = false;  // radix: the digits did not fit in 32 bits
-  size_t StopPosition = 0;    // index of the first character not in the number
+  double value = 0;           // +-infinity when overflow_flag is set
+  int32_t integer_value = 0;   // meaningful only when is_integer holds
+  bool is_integer = false;
+  bool overflow_flag = false;  // decimal: the magnitude is at least the largest Double
+  bool pattern_overflow = false;  // radix: the digits did not fit in 32 bits
+  size_t stop_position = 0;    // index of the first character not in the number
 };
 
 // Scans one number from text[0..length); at most kMaxNumberLength characters
@@ -87,7 +87,7 @@ inline uint8_t UpperCase(uint8_t c) {
 }
 
 // The number 0.D x 10^exponent, D being the `digits_kept` significant
-// digits in `digits`, into the report's Value and OverflowFlag, the sign
+// digits in `digits`, into the report's value and overflow_flag, the sign
 // applied last.
 [[gnu::always_inline]] inline void ScaleInto(ScanReport& report, ArithmeticPath path,
                                              uint64_t digits, int digits_kept, int32_t exponent,
@@ -95,8 +95,8 @@ inline uint8_t UpperCase(uint8_t c) {
   // D widened to 18 digits, so that it is the mantissa of the scaling.
   const uint64_t mantissa = digits * kTenTo[kSignificantDigits - digits_kept];
   const double magnitude = ScaleDecimal(path, mantissa, exponent - kSignificantDigits);
-  report.OverflowFlag = std::isinf(magnitude);
-  report.Value = negative ? -magnitude : magnitude;
+  report.overflow_flag = std::isinf(magnitude);
+  report.value = negative ? -magnitude : magnitude;
 }
 
 // Takes the run of digits at p into `mantissa`, two at a time, and returns
@@ -181,11 +181,11 @@ inline uint8_t UpperCase(uint8_t c) {
   const int32_t digits_kept = integer_digits + fraction_digits;
   if (IsNumberBlank(c) || digits_kept > kSignificantDigits) [[unlikely]] return false;
 
-  report.StopPosition = static_cast<size_t>(p - text);
+  report.stop_position = static_cast<size_t>(p - text);
   const uint64_t integer_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-  report.IsInteger = !point && !letter && integer_end != digits_start && mantissa <= integer_limit;
-  if (report.IsInteger) {
-    report.IntegerValue = static_cast<int32_t>(negative ? 0 - mantissa : mantissa);
+  report.is_integer = !point && !letter && integer_end != digits_start && mantissa <= integer_limit;
+  if (report.is_integer) {
+    report.integer_value = static_cast<int32_t>(negative ? 0 - mantissa : mantissa);
   }
   if (digits_kept == 0) return true;  // no significant digit: +0
   ScaleInto(report, path, mantissa, digits_kept, exponent + integer_digits - fraction_zeros,

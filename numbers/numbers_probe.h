@@ -137,9 +137,9 @@ inline ScanReport ModelDecimalScan(ArithmeticPath path, const std::string& full_
     }
   }
   const int64_t signed_integer = negative ? -integer : integer;
-  report.IsInteger = any_digit && signed_integer >= INT32_MIN && signed_integer <= INT32_MAX &&
+  report.is_integer = any_digit && signed_integer >= INT32_MIN && signed_integer <= INT32_MAX &&
                      c != '.' && !is_letter(c);
-  if (report.IsInteger) report.IntegerValue = static_cast<int32_t>(signed_integer);
+  if (report.is_integer) report.integer_value = static_cast<int32_t>(signed_integer);
   if (c == '.') {
     ++at;
     for (c = peek(); is_digit(c); ++at, c = peek()) {
@@ -168,7 +168,7 @@ inline ScanReport ModelDecimalScan(ArithmeticPath path, const std::string& full_
     for (; is_digit(c); ++at, c = peek()) exponent = std::min(exponent * 10 + (c - '0'), 32767);
     if (exponent_negative) exponent = -exponent;
   }
-  report.StopPosition = at;
+  report.stop_position = at;
   if (kept == 0) return report;
   for (int i = kept; i < 18; ++i) mantissa *= 10;
   const int decimal_exponent =
@@ -179,9 +179,9 @@ inline ScanReport ModelDecimalScan(ArithmeticPath path, const std::string& full_
   if (ExtendedCompare(path, scaled, kExtendedLargestDouble) < 0) {
     magnitude = ExtendedToDouble(path, scaled);
   } else {
-    report.OverflowFlag = true;
+    report.overflow_flag = true;
   }
-  report.Value = negative ? -magnitude : magnitude;
+  report.value = negative ? -magnitude : magnitude;
   return report;
 }
 

@@ -24,6 +24,10 @@
 //        failure and the end of redirected input among them) and the
 //        start-up failures
 //   255  a fatal start-up frame error
+// Standard output that fails for good (status 1, or SIGPIPE) and the
+// signals that end the program (SIGHUP, SIGTERM and the like) end the
+// process inside the platform instead, the terminal given back first: see
+// Platform::WriteStandardOutput and platform/posix.
 #ifndef VARNHOLD_PROGRAM_STARTUP_H_
 #define VARNHOLD_PROGRAM_STARTUP_H_
 

@@ -39,8 +39,10 @@ class TemplatePrinter {
   TemplatePrinter(const TemplatePrinter&) = delete;
   TemplatePrinter& operator=(const TemplatePrinter&) = delete;
 
-  // Starts a statement: copies the template and parses it. Prints nothing;
-  // a template without a field is refused only when a value needs one.
+  // Starts a statement: copies the template and parses it into its tokens,
+  // both only when its bytes differ from the template held (the statements
+  // of a loop give the same one again and again). Prints nothing; a
+  // template without a field is refused only when a value needs one.
   void BeginTemplate(TextOperand picture);
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.

@@ -158,12 +158,6 @@ TextVariable::~TextVariable() {
   space_->Unregister(descriptor_);
 }
 
-TextBytes TextOperand::Bytes() const {
-  if (variable_ != nullptr) return variable_->Bytes();
-  if (temporary_.HoldsSlot()) return temporary_.Bytes();
-  return constant_;
-}
-
 TextTemp MakeTemporary(TextSpace& space, TextBytes bytes) {
   uint8_t* target = nullptr;
   TextTemp temp = TextKernel::NewTemporary(space, bytes.size(), target);

@@ -118,8 +118,12 @@ class TextOperand {
   TextOperand& operator=(TextOperand&&) = delete;
 
   // Read again after any allocation: a variable's or temporary's bytes move
-  // when the space is compacted.
-  TextBytes Bytes() const;
+  // when the space is compacted. Inline: every output statement asks.
+  TextBytes Bytes() const {
+    if (variable_ != nullptr) return variable_->Bytes();
+    if (temporary_.HoldsSlot()) return temporary_.Bytes();
+    return constant_;
+  }
   uint16_t Length() const { return static_cast<uint16_t>(Bytes().size()); }
   bool IsTemporary() const { return temporary_.HoldsSlot(); }
 

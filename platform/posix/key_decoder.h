@@ -23,9 +23,9 @@
 //   "\x1b[1" then nothing                      -> Esc, '[', '1'
 //
 // ESC before any key (a control byte, a character, a sequence) is the Alt
-// form of that key, never Esc: a user holding Alt must not erase the reply. A sequence broken by a byte that
-// cannot continue it is taken the same way as one that timed out: Esc,
-// then the bytes after it as newly typed. In a UTF-8 locale the bytes from
+// form of that key, never Esc: a user holding Alt must not erase the reply.
+// A sequence broken by a byte that cannot continue it is taken the same way
+// as one that timed out: Esc, then the bytes after it as newly typed. In a UTF-8 locale the bytes from
 // 128 up are UTF-8; otherwise each is one character of the locale's set,
 // as its GlyphSet maps it. A character without a code page 437 glyph, or
 // whose glyph sits on a control byte (1 to 31: those bytes are editing
