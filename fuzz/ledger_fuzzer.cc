@@ -13,8 +13,8 @@
 //   - the run ends after a reply of N, at "*Break*" (byte 3), or with the
 //     end-of-input report, and nothing follows; the exit status is 0 for
 //     the first two and 1 after a report.
-// Amounts are known when their reply is a plain decimal number, which the C
-// library converts to the nearest Single; a cycle with any other accepted
+// Amounts are known when their reply, as echoed, is a plain decimal number,
+// which the C library converts to the nearest Single; a cycle with any other accepted
 // amount is checked for its order and count only.
 // Standard input comes in reads of random sizes (short reads), as from a
 // pipe, and the number arithmetic runs on either path.
@@ -194,7 +194,7 @@ class Dialogue {
       const Reply* reply = Ask(prompt);
       if (reply == nullptr) return;
       if (!Refused()) {
-        balance = PlainAmount(reply->bytes);
+        balance = PlainAmount(echo_);
         break;
       }
       prompt = kBalancePrompt;
@@ -218,7 +218,7 @@ class Dialogue {
           if (!Refused()) break;
           ask.clear();  // asked again with no prompt
         }
-        const std::optional<float> amount = PlainAmount(reply->bytes);
+        const std::optional<float> amount = PlainAmount(echo_);
         // A zero ends the cycle's entries, and is no entry.
         if (amount) {
           if (*amount == 0.0f) break;
@@ -291,7 +291,7 @@ class Dialogue {
         const Reply* reply = Ask(std::string(kContinuePrompt));
         if (reply == nullptr) return;
         if (Refused()) continue;
-        std::string trimmed = reply->bytes;
+        std::string trimmed = echo_;
         trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
         trimmed.erase(trimmed.find_last_not_of(' ') + 1);
         const bool plain_n = trimmed == "N" || trimmed == "n";
@@ -333,8 +333,12 @@ class Dialogue {
       case Reply::End::kLine:
         break;
     }
+    // The line as the program took it: a reply past 255 bytes keeps only
+    // the groups of typed characters that fitted, so its value is the
+    // echo's, which for a plain reply is the reply itself.
     const std::string shown = t_.Line();
     if (echo ? shown != *echo : shown.size() > 255) t_.Fail("the reply's echo");
+    echo_ = shown;
     return &reply;
   }
 
@@ -352,6 +356,7 @@ class Dialogue {
 
   std::vector<Reply> replies_;
   size_t next_reply_ = 0;
+  std::string echo_;  // of the last reply
   Transcript t_;
 };
 
