@@ -26,14 +26,14 @@
 #include <string>
 
 #include "console/console.h"
+#include "fuzz/fuzz_input.h"
 #include "console/line_entry.h"
 #include "platform/fake_platform.h"
 #include "runtime/error.h"
 #include "runtime/run_state.h"
 
-// The checks carry no coverage counters or comparison traces: they run over
-// the whole window after every key and would slow each run many times over.
-#define ORACLE __attribute__((no_sanitize("coverage"), noinline))
+// The checks are ORACLE code: they run over the whole window after every
+// key and would otherwise slow each run many times over.
 
 namespace varnhold {
 namespace {

@@ -39,16 +39,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "platform/posix/glyphs.h"
 #include "platform/posix/plain_renderer.h"
 #include "platform/posix/renderer.h"
 #include "platform/posix/terminal_capabilities.h"
 #include "platform/text_screen.h"
 
-// The oracle's own loops carry no coverage counters or comparison traces:
-// they would slow every run and guide the fuzzer by the checker's branches
-// rather than the renderer's.
-#define ORACLE __attribute__((no_sanitize("coverage"), noinline))
 
 namespace varnhold {
 namespace {
@@ -58,18 +55,7 @@ namespace {
   std::abort();
 }
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  int In(int low, int high) { return low + Byte() % (high - low + 1); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
+using Input = FuzzInput;
 
 // PC colour bits (1 blue, 2 green, 4 red) to ANSI ones (1 red, 2 green, 4 blue).
 int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "runtime/error.h"
 #include "text/text_space.h"
 #include "text/text_space_probe.h"
@@ -42,11 +43,9 @@ constexpr size_t kMaxLength = TextSpace::kMaxTextLength;
   std::abort();
 }
 
-class Input {
+class Input : public FuzzInput {
  public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  using FuzzInput::FuzzInput;
   // A count or position: mostly small, sometimes at or past the limits.
   int32_t Number() {
     const uint8_t b = Byte();
@@ -58,16 +57,6 @@ class Input {
       default: return b & 0x10 ? 0x7FFFFFF0 + (b & 0x0F) : -0x7FFFFFF0 - (b & 0x0F);
     }
   }
-  std::string Bytes(size_t count) {
-    std::string out;
-    for (size_t i = 0; i < count && !Empty(); ++i) out.push_back(static_cast<char>(Byte()));
-    return out;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
 };
 
 struct Held {
