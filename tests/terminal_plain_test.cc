@@ -14,6 +14,7 @@
 
 #include "tests/dialogue.h"
 #include "tests/pty_harness.h"
+#include "tests/teletype.h"
 #include "tests/run_binary.h"
 
 namespace varnhold {
@@ -136,24 +137,11 @@ TEST(TerminalPlainTest, ThePromptReachesThePipeBeforeTheWait) {
 }
 
 // What a terminal that knows only CR, LF and BS shows of `bytes`, line by
-// line, trailing blanks dropped: the whole history, not only the screen.
+// line, trailing blanks and empty last lines dropped.
 std::vector<std::string> TeletypeLines(const std::string& bytes) {
-  std::vector<std::string> lines{""};
-  size_t column = 0;
-  for (char c : bytes) {
-    if (c == '\r') {
-      column = 0;
-    } else if (c == '\n') {
-      lines.emplace_back();
-    } else if (c == '\b') {
-      if (column > 0) --column;
-    } else if (c != '\a') {
-      std::string& line = lines.back();
-      if (line.size() <= column) line.resize(column + 1, ' ');
-      line[column++] = c;
-    }
-  }
-  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  testing::Teletype teletype;
+  teletype.Feed(bytes);
+  std::vector<std::string> lines = teletype.Shown();
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }

@@ -5,37 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/teletype.h"
+
 namespace varnhold {
 namespace {
 
-// A teletype: what a terminal that only knows CR, LF and BS shows.
-struct Teletype {
-  std::vector<std::string> lines{""};
-  size_t column = 0;
-
-  void Feed(std::string_view bytes) {
-    for (char c : bytes) {
-      ASSERT_NE(c, '\x1b') << "an escape sequence";
-      if (c == '\r') {
-        column = 0;
-      } else if (c == '\n') {
-        lines.emplace_back();
-      } else if (c == '\b') {
-        if (column > 0) --column;
-      } else if (c != '\a') {
-        std::string& line = lines.back();
-        if (line.size() <= column) line.resize(column + 1, ' ');
-        line[column++] = c;
-      }
-    }
-  }
-  // The lines without trailing blanks.
-  std::vector<std::string> Shown() const {
-    std::vector<std::string> shown = lines;
-    for (std::string& line : shown) line.erase(line.find_last_not_of(' ') + 1);
-    return shown;
-  }
-};
+using testing::Teletype;
 
 class PlainRendererTest : public ::testing::Test {
  protected:
@@ -44,7 +19,12 @@ class PlainRendererTest : public ::testing::Test {
     screen_.RecordScrolledOut(true);
   }
 
-  void Show() { tty_.Feed(renderer_.Render(screen_, false)); }
+  void Show() { Feed(renderer_.Render(screen_, false)); }
+  // What the teletype is sent: plain text and line ends, never an escape.
+  void Feed(std::string_view bytes) {
+    ASSERT_EQ(bytes.find('\x1b'), std::string_view::npos) << "an escape sequence";
+    tty_.Feed(bytes);
+  }
 
   // Prints a line at the print position as the console does: the window
   // (rows 1 to 24) scrolls at its bottom row.
@@ -143,13 +123,13 @@ class TakeBackTest : public PlainRendererTest {
 // terminal's line (the prompt that tee wrote) stays, and no line end is
 // sent, because the transcript brings one.
 TEST_F(TakeBackTest, TheEchoIsTakenBackAtTheEndOfTheLine) {
-  tty_.Feed("Amount? ");  // the prompt, written by another program
+  Feed("Amount? ");  // the prompt, written by another program
   Type("125");
   Show();
   EXPECT_EQ(tty_.Shown(), std::vector<std::string>{"Amount? 125"});
   screen_.SetCursor(++row_, 1);  // Enter
   std::string bytes(renderer_.Render(screen_, false));
-  tty_.Feed(bytes);
+  Feed(bytes);
   EXPECT_EQ(bytes.find_first_of("\r\n"), std::string::npos);
   EXPECT_EQ(tty_.Shown(), std::vector<std::string>{"Amount?"});
   EXPECT_EQ(tty_.column, 8u);
