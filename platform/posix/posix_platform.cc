@@ -234,6 +234,10 @@ class PosixPlatform : public Platform {
   // Writes every byte, waiting while the descriptor cannot take more.
   // Returns 0, or the errno of a write that failed for good.
   int WriteAll(int fd, const uint8_t* data, size_t length) const;
+  // A piece larger than the buffer, after the buffer: straight out. Apart
+  // from WriteStandardOutput, whose every call would otherwise pay for
+  // keeping its registers across this rare one.
+  void WriteUnbuffered(std::span<const uint8_t> bytes);
   // Waits in poll() until `fd` is ready for `events` (a non-blocking
   // descriptor that said EAGAIN).
   void WaitUntilReady(int fd, short events) const;
@@ -594,16 +598,19 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
 }
 
 void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
-  if (bytes.size() > sizeof out_) {
-    if (output_failed_) return;
-    if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
-      EndForFailedOutput(error_number);
-    }
-    return;
+  if (out_length_ + bytes.size() > sizeof out_) {
+    FlushStandardOutput();
+    if (bytes.size() > sizeof out_) return WriteUnbuffered(bytes);
   }
   std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
   out_length_ += bytes.size();
+}
+
+void PosixPlatform::WriteUnbuffered(std::span<const uint8_t> bytes) {
+  if (output_failed_) return;
+  if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
+    EndForFailedOutput(error_number);
+  }
 }
 
 void PosixPlatform::FlushStandardOutput() {
