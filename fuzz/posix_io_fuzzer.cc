@@ -219,11 +219,35 @@ Ended RunOnPosix(ScriptedSystem& system) {
   Fail("the program came back without ending the process");
 }
 
+// The in-memory platform set up as the POSIX one is (the environment, the
+// arithmetic, the room for texts), both handles redirected.
+struct MachineAsPosix {
+  std::vector<std::string> environment;
+  bool extended_hardware;
+  size_t text_space_room;
+  varnhold::SystemVersion version;
+};
+
+const MachineAsPosix& PosixMachine() {
+  static const MachineAsPosix machine = [] {
+    ScriptedSystem system;
+    std::unique_ptr<Platform> posix = varnhold::MakePosixPlatform(system.Calls());
+    return MachineAsPosix{posix->Environment(), posix->HasExtendedHardware(),
+                          posix->TextSpaceRoom(), posix->Version()};
+  }();
+  return machine;
+}
+
 Outcome Reference(std::string_view input, const ReadScript& reads) {
   if (!reads.has_failures_or_ends) {
+    const MachineAsPosix& machine = PosixMachine();
     varnhold::FakePlatform fake;
     fake.input_is_console = false;
     fake.output_is_console = false;
+    fake.environment = machine.environment;
+    fake.extended_hardware = machine.extended_hardware;
+    fake.text_space_room = machine.text_space_room;
+    fake.version = machine.version;
     fake.input.assign(input);
     const int code = varnhold::RunProgram(fake);
     return {fake.output, Ended{Ended::Kind::kExit, code}};

@@ -4,7 +4,7 @@
 // would block, writes that take part of their bytes or fail for good.
 // Nothing outside tests and fuzz targets includes this header.
 //
-//   ScriptedSystem system;                      // neither handle a terminal
+//   ScriptedSystem system;
 //   system.reads = {{"10"}, Read::Failing(EINTR), {"0\nN\n"}};
 //   system.writes = {Write::AtMost(3), Write::Failing(EAGAIN)};
 //   auto platform = MakePosixPlatform(system.Calls());
@@ -57,8 +57,6 @@ class ScriptedSystem {
 
   std::deque<Read> reads;
   std::deque<Write> writes;
-  bool input_is_terminal = false;
-  bool output_is_terminal = false;
   mode_t input_type = S_IFIFO;  // what fstat() says standard input is
   std::string output;           // every byte standard output took
   std::string error_output;     // every byte standard error took
@@ -77,11 +75,11 @@ class ScriptedSystem {
   }
 
  private:
-  static int IsTerminal(int fd) {
-    const bool terminal = (fd == 0 && current_->input_is_terminal) ||
-                          (fd == 1 && current_->output_is_terminal);
-    if (!terminal) errno = ENOTTY;
-    return terminal ? 1 : 0;
+  // Neither handle is a terminal, so a platform on this script is a
+  // redirected one: it touches no terminal and installs no signal handler.
+  static int IsTerminal(int) {
+    errno = ENOTTY;
+    return 0;
   }
 
   static ssize_t ReadCall(int fd, void* buffer, size_t count) {
