@@ -179,7 +179,7 @@ void LineEntry::FeedInputByte(uint8_t byte) {
 
 void LineEntry::FinishLine() {
   HideCursor();
-  if (run_.output_redirected) platform_.WriteStandardOutput(Line());
+  if (run_.output_redirected) console_.WriteStandardOutput(Line());
 }
 
 // --- keys ------------------------------------------------------------------
