@@ -148,12 +148,16 @@ void Console::PrintTextItem(TextOperand text, ItemEnd end) {
   // Looked up once: nothing between here and the output allocates text.
   const TextBytes bytes = text.Bytes();
   FitRule(bytes.size());
-  PutBytes(bytes, end);
+  if (text.KnownWithoutControls()) {
+    PutPlainBytes(bytes, end);
+  } else {
+    PutBytes(bytes, end);
+  }
 }
 
 inline void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
   FitRule(length);
-  PutBytes({reinterpret_cast<const uint8_t*>(text), length}, end);
+  PutPlainBytes({reinterpret_cast<const uint8_t*>(text), length}, end);
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
@@ -268,6 +272,26 @@ void Console::PutBytes(std::span<const uint8_t> bytes, ItemEnd end) {
   if (end == ItemEnd::kNextZone) EndStatement(end);
 }
 
+void Console::PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end) {
+  if (run_.output_redirected && end != ItemEnd::kNextZone) {
+    const size_t n = bytes.size();
+    const std::span<uint8_t> room = platform_.StandardOutputRoom();
+    if (room.size() >= n + 2) {
+      CopyRun(room.data(), bytes.data(), n);
+      if (end == ItemEnd::kEndLine) {
+        std::memcpy(room.data() + n, kCrLf, 2);
+        counted_column_ = 1;
+        platform_.CommitStandardOutput(n + 2);
+      } else {
+        counted_column_ += static_cast<int>(n);
+        platform_.CommitStandardOutput(n);
+      }
+      return;
+    }
+  }
+  PutBytes(bytes, end);
+}
+
 // The bytes at the print position and, with end_line, the line end that
 // EndStatement(kEndLine) gives.
 inline void Console::PutStatementBytes(std::span<const uint8_t> bytes, bool end_line) {
@@ -286,7 +310,7 @@ inline void Console::PutStatementBytes(std::span<const uint8_t> bytes, bool end_
     PutBytesIntoRoom(bytes, room, end_line);
   } else {
     PutBytesByRuns(bytes);
-    if (end_line) OutputPutChar(13);
+    if (end_line) OutputLineEnd();
   }
 }
 
@@ -374,14 +398,25 @@ inline void Console::WriteOutput(std::span<const uint8_t> bytes) {
 
 void Console::WriteStandardOutput(std::span<const uint8_t> bytes) { WriteOutput(bytes); }
 
+// CR LF, for a line end on standard output.
+inline void Console::OutputLineEnd() {
+  const std::span<uint8_t> room = platform_.StandardOutputRoom();
+  if (room.size() >= 2) {
+    std::memcpy(room.data(), kCrLf, 2);
+    platform_.CommitStandardOutput(2);
+  } else {
+    platform_.WriteStandardOutput(kCrLf);
+  }
+  counted_column_ = 1;
+}
+
 void Console::OutputPutChar(uint8_t c) {
   switch (c) {
     case 0:
       return;
     case 10:
     case 13:
-      WriteOutput(kCrLf);
-      counted_column_ = 1;
+      OutputLineEnd();
       return;
     case 11:
     case 12:

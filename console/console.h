@@ -56,6 +56,10 @@ class Console {
   // PutBytes, then the statement's ending as EndStatement gives it; on the
   // redirected route the bytes and a line end go into the room together.
   void PutBytes(std::span<const uint8_t> bytes, ItemEnd end);
+  // The same for bytes known to hold none that standard output acts on (0,
+  // 9 to 13), such as the characters of a laid-out number: on the
+  // redirected route they are copied with no look at them.
+  void PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end);
   // All bytes of a text at the print position with no FitRule: the prompt
   // of prompted input, printed again on every redo, so nothing is consumed.
   void PutText(const TextOperand& text) { PutBytes(text.Bytes()); }
@@ -110,6 +114,7 @@ class Console {
   bool PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room,
                              bool end_line);
   void OutputPutChar(uint8_t c);
+  void OutputLineEnd();
   void WriteOutput(std::span<const uint8_t> bytes);
   void PrintNumberText(const char* text, size_t length, ItemEnd end);
 

@@ -112,6 +112,13 @@ void TemplatePrinter::PlanFirstMoneyField() {
   first_money_.field_token = *field_token;
   first_money_.next_field_token = *next_field;
   first_money_.usable = true;
+  auto plain = [](const char* bytes, size_t length) {
+    return std::none_of(bytes, bytes + length, [](char c) {
+      return c == 0 || (c >= 9 && c <= 13);
+    });
+  };
+  first_money_.plain = plain(first_money_.before, first_money_.before_length) &&
+                       plain(first_money_.after, first_money_.after_length);
 }
 
 // The ledger's every line: a money field with two decimals takes the
@@ -147,8 +154,13 @@ bool TemplatePrinter::PrintMoneyLine(float value, ItemEnd end) {
   const size_t next_field = first_money_.next_field_token;
   next_token_ = std::min(next_field + 1, tokens_.size());
   pending_ = next_field < tokens_.size() ? &tokens_[next_field].field : nullptr;
-  console_.PutBytes({reinterpret_cast<const uint8_t*>(line), length},
-                    end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line), length);
+  const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
+  if (first_money_.plain) {
+    console_.PutPlainBytes(bytes, ending);
+  } else {
+    console_.PutBytes(bytes, ending);
+  }
   return true;
 }
 

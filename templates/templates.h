@@ -74,6 +74,9 @@ class TemplatePrinter {
   static constexpr size_t kLiteralRoom = 32;
   struct FirstMoneyField {
     bool usable = false;
+    // No literal byte is one that standard output acts on (the laid-out
+    // number never is), so the Console may copy the line unlooked at.
+    bool plain = false;
     uint8_t before_length = 0;
     uint8_t after_length = 0;
     size_t field_token = 0;
