@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -62,93 +61,161 @@ OrderingStats OrderingPasses(const LedgerVariables& v, float* slots, Pass pass) 
 }
 
 #if defined(__SSE2__)
-// The same pass four slots at a time, for the hardware path, where a
-// comparison of two Singles is the comparison of the two floats: widening is
-// exact and no slot can hold a NaN. With c[i] the amount carried out of
-// slot i (c[0] is slot 1) and n[i] the amount in slot i + 1, the pass is
+// The hardware path finds where each amount ends, and the passes the
+// exchanges take, without making the exchanges; a comparison of two Singles
+// there is the comparison of the two floats (widening is exact and no slot
+// can hold a NaN), which SSE makes four at a time. With a[j] the amount typed
+// j-th (from 0) in slot p[j] = j + 1:
 //
-//   exchange at slot i  exactly when  c[i - 1] < n[i]
-//   slot i  = c[i - 1] < n[i] ? n[i] : c[i - 1]  = maxps(n[i], c[i - 1])
-//   c[i]    = c[i - 1] < n[i] ? c[i - 1] : n[i]  = minps(c[i - 1], n[i])
+// Where the amounts end. An exchange moves an amount past its neighbour only
+// when the left one is strictly smaller, so two equal amounts (+0 and -0
+// among them) never pass each other, and the exchanges end with the slots
+// non-increasing. Only one arrangement is both: amount j takes slot
+// rank[j] + 1, behind every larger amount and every equal one typed before it:
 //
-// SSE's maxps(a, b) is a > b ? a : b and minps(a, b) is a < b ? a : b, both
-// the second operand on a tie, +0 beside -0 included: the same bytes stay
-// or move as in the exchanges one by one. The c[i] are a running minimum
-// that on a tie takes the later amount, a choice that is associative, so a
-// block's four come from two shifted minimums within the block and one with
-// the amount carried in, always the earlier operand first.
+//   rank[j] = #{i < j : a[i] >= a[j]} + #{i > j : a[i] > a[j]}
 //
-// The last block of a pass may run on past slot pass_limit + 1. The slots
-// there are final: in order, and none larger than any amount before them;
-// so none is exchanged and each keeps its bytes, a tie included (the second
-// operand again). Past the cycle's last amount stand minus infinities,
-// smaller than any amount.
-int16_t OrderingPassFourWide(float* slots, int pass_limit) {
-  __m128 carried = _mm_set1_ps(slots[1]);
-  __m128i last_swap = _mm_setzero_si128();
-  __m128i slot_numbers = _mm_setr_epi32(1, 2, 3, 4);
-  int slot = 1;
-  for (; slot <= pass_limit; slot += 4) {
-    const __m128 next = _mm_loadu_ps(slots + slot + 1);
-    // Lane j of `within` is the running minimum of next[0..j].
-    __m128 within = _mm_min_ps(_mm_shuffle_ps(next, next, _MM_SHUFFLE(2, 1, 0, 0)), next);
-    within = _mm_min_ps(_mm_shuffle_ps(within, within, _MM_SHUFFLE(1, 0, 1, 0)), within);
-    // c[i] for the block's four slots, and c[i - 1] beside each.
-    const __m128 carried_out = _mm_min_ps(carried, within);
-    const __m128 carried_in = _mm_move_ss(
-        _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(carried_out), 4)), carried);
-    _mm_store_ps(slots + slot, _mm_max_ps(next, carried_in));
-    // Each lane keeps the slot of its last exchange (slot numbers fit in 16
-    // bits, so SSE2's 16-bit maximum serves); the pass's is the largest.
-    const __m128i exchanged = _mm_castps_si128(_mm_cmplt_ps(carried_in, next));
-    last_swap = _mm_max_epi16(last_swap, _mm_and_si128(exchanged, slot_numbers));
-    slot_numbers = _mm_add_epi32(slot_numbers, _mm_set1_epi32(4));
-    carried = _mm_min_ps(carried, _mm_shuffle_ps(within, within, _MM_SHUFFLE(3, 3, 3, 3)));
-  }
-  // Blocks that ended right at slot pass_limit leave the last carried amount.
-  if (slot == pass_limit + 1) _mm_store_ss(slots + slot, carried);
-  alignas(16) int32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), last_swap);
-  return static_cast<int16_t>(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])));
-}
-
-// The amounts of a cycle copied out for the four-wide passes: slot 1 on a
-// 16-byte boundary, and minus infinities after the last amount for the last
-// block of a pass to read.
-class WideSlots {
+// The ranks are distinct, so each slot gets one amount, its four bytes
+// copied as they are.
+//
+// The passes. In a pass the amount carried to a slot is the smallest of
+// those before it (on a tie the later one), so an amount with a strictly
+// smaller one somewhere before it moves one slot left, exchanged with the
+// carried amount, which passes it rightwards; an amount without is carried
+// on rightwards past larger amounts only. Nothing else passes an amount:
+// the amounts that are not carried all move one slot left together. So the
+// count of strictly smaller amounts before amount j,
+//
+//   smaller[j] = #{i < j : a[i] < a[j]} = j - #{i < j : a[i] >= a[j]},
+//
+// falls by exactly one in each pass until it is 0, and amount j moves left
+// in passes 1 to smaller[j] and in no other. Every exchange puts an amount
+// that moves left into the lower of the two slots: in pass k these are the
+// amounts with smaller[j] >= k, going from slot p[j] - k + 1 to p[j] - k.
+// Hence the pass count is max smaller[j] + 1 (the last pass exchanges
+// nothing), and the last exchange of pass k is at
+//
+//   last[k] = max{p[j] : smaller[j] >= k} - k   (never below 1: such an
+//                                               amount has k before it)
+//
+// which is the bound of pass k + 1, so that pass makes last[k] - 1
+// comparisons, after the first pass's EntryCount - 1. A pass that stops at
+// the previous last exchange makes the same exchanges as a full one (the
+// slots above it are final), so these are the counts of the bounded passes.
+class RankedAmounts {
  public:
-  static constexpr int kPast = 4;
-
-  explicit WideSlots(const LedgerVariables& v) : count_(v.entry_count) {
-    std::copy(v.amount_table + 1, v.amount_table + 1 + count_, slots() + 1);
-    std::fill(slots() + 1 + count_, slots() + 1 + count_ + kPast,
-              -std::numeric_limits<float>::infinity());
+  explicit RankedAmounts(const LedgerVariables& v) : count_(v.entry_count) {
+    std::copy(v.amount_table + 1, v.amount_table + 1 + count_, amounts_);
+    // The lanes of the last block past the last amount are counted but not
+    // used; zeros there raise no floating-point flag.
+    std::fill(amounts_ + count_, amounts_ + kSlots, 0.0f);
+    for (int i = 0; i < count_; ++i) each_[i] = _mm_set1_ps(amounts_[i]);
+    for (int block = 0; block < count_; block += 4) CountBlock(block);
   }
-  float* slots() { return storage_ + 3; }
-  void CopyBack(LedgerVariables& v) {
-    std::copy(slots() + 1, slots() + 1 + count_, v.amount_table + 1);
+
+  void Place(LedgerVariables& v) const {
+    for (int j = 0; j < count_; ++j) v.amount_table[1 + rank_[j]] = amounts_[j];
+  }
+
+  OrderingStats Passes() const {
+    OrderingStats stats{std::max(count_ - 1, 0), 1};
+    // top[s]: the highest slot of an amount with s smaller ones before it.
+    int top[100] = {};
+    int most = 0;
+    for (int j = 0; j < count_; ++j) {
+      const int smaller = j - earlier_not_smaller_[j];
+      top[smaller] = j + 1;
+      most = std::max(most, smaller);
+    }
+    int highest = 0;
+    for (int k = most; k >= 1; --k) {
+      highest = std::max(highest, top[k]);
+      stats.comparisons += highest - k - 1;
+    }
+    stats.passes += most;
+    return stats;
   }
 
  private:
+  static constexpr int kSlots = 100;
+
+  // The counts of one block of four amounts against every other amount;
+  // a true comparison is a lane of all ones, -1, so subtracting counts it.
+  void CountBlock(int block) {
+    const __m128 these = _mm_load_ps(amounts_ + block);
+    const int end = std::min(block + 4, count_);
+    // Earlier blocks: a[i] >= a[j], that is not a[i] < a[j]; later blocks:
+    // a[i] > a[j], not a[i] <= a[j] (no NaN). The negated forms put the
+    // result where a[i] was loaded, so `these` needs no copy.
+    __m128i earlier =
+        Count(these, 0, block, [](__m128 i, __m128 j) { return _mm_cmpnlt_ps(i, j); });
+    __m128i rank =
+        Count(these, end, count_, [](__m128 i, __m128 j) { return _mm_cmpnle_ps(i, j); });
+    // Within the block, lane l against amount block + m: earlier when
+    // m < l, later when m > l, itself when m == l.
+    for (int m = 0; m < end - block; ++m) {
+      const __m128 other = each_[block + m];
+      const __m128i after_m = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesAfter[m]));
+      const __m128i before_m = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesBefore[m]));
+      earlier = _mm_sub_epi32(earlier,
+                              _mm_and_si128(after_m, _mm_castps_si128(_mm_cmple_ps(these, other))));
+      rank = _mm_sub_epi32(rank,
+                           _mm_and_si128(before_m, _mm_castps_si128(_mm_cmplt_ps(these, other))));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(earlier_not_smaller_ + block), earlier);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rank_ + block), _mm_add_epi32(rank, earlier));
+  }
+
+  // How many of the amounts from..to-1 `holds` for, per lane of `these`.
+  // A true comparison is a lane of all ones, -1, so the sums count down;
+  // four of them, so that the additions need not wait on each other.
+  template <typename Holds>
+  __m128i Count(__m128 these, int from, int to, Holds holds) const {
+    __m128i sum0 = _mm_setzero_si128();
+    __m128i sum1 = _mm_setzero_si128();
+    __m128i sum2 = _mm_setzero_si128();
+    __m128i sum3 = _mm_setzero_si128();
+    const __m128* other = each_ + from;
+    const __m128* const end = each_ + to;
+    for (; end - other >= 4; other += 4) {
+      sum0 = _mm_add_epi32(_mm_castps_si128(holds(other[0], these)), sum0);
+      sum1 = _mm_add_epi32(_mm_castps_si128(holds(other[1], these)), sum1);
+      sum2 = _mm_add_epi32(_mm_castps_si128(holds(other[2], these)), sum2);
+      sum3 = _mm_add_epi32(_mm_castps_si128(holds(other[3], these)), sum3);
+    }
+    __m128i rest = _mm_setzero_si128();
+    for (; other != end; ++other)
+      rest = _mm_add_epi32(_mm_castps_si128(holds(*other, these)), rest);
+    return _mm_sub_epi32(_mm_sub_epi32(_mm_setzero_si128(), rest),
+                         _mm_add_epi32(_mm_add_epi32(sum0, sum1), _mm_add_epi32(sum2, sum3)));
+  }
+
+  // Lanes above m, and below m, as masks.
+  alignas(16) static constexpr int32_t kLanesAfter[4][4] = {
+      {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}, {0, 0, 0, 0}};
+  alignas(16) static constexpr int32_t kLanesBefore[4][4] = {
+      {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+
   int count_;
-  // Slots 0 to 100 from storage_[3], so that slot 1 is aligned, and four
-  // past them.
-  alignas(16) float storage_[3 + 1 + 100 + kPast];
+  alignas(16) float amounts_[kSlots];
+  alignas(16) int32_t rank_[kSlots];
+  alignas(16) int32_t earlier_not_smaller_[kSlots];
+  __m128 each_[kSlots];
 };
 #endif
 
 }  // namespace
 
-OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v, PassWidth width) {
+OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v,
+                           OrderingMethod method) {
 #if defined(__SSE2__)
-  if (arithmetic.Path() == ArithmeticPath::kHardware && width != PassWidth::kOne) {
-    WideSlots wide(v);
-    const OrderingStats stats = OrderingPasses(v, wide.slots(), OrderingPassFourWide);
-    wide.CopyBack(v);
-    return stats;
+  if (arithmetic.Path() == ArithmeticPath::kHardware && method == OrderingMethod::kFastest) {
+    const RankedAmounts ranked(v);
+    ranked.Place(v);
+    return ranked.Passes();
   }
 #endif
-  (void)width;
+  (void)method;
   return arithmetic.WithSingleIsLess([&](auto single_is_less) {
     return OrderingPasses(v, v.amount_table, [&](float* slots, int pass_limit) {
       return OrderingPass(slots, pass_limit, single_is_less);
@@ -156,8 +223,8 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v, Pas
   });
 }
 
-void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates,
-                 RunState& run, LedgerVariables& v) {
+void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates, RunState& run,
+                 LedgerVariables& v) {
   for (int16_t slot = 1; slot <= v.entry_count; ++slot) {
     const float amount = v.amount_table[slot];
     const std::partial_ordering sign = arithmetic.CompareSingles(amount, kZero);

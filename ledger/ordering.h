@@ -39,15 +39,16 @@ struct OrderingStats {
   int passes = 0;
 };
 
-// How many slots a pass of the hardware path takes at a time: four where
-// the processor has SSE2 (every x86-64 one), else one; or, for tests and
-// benchmarks, one. Both make the same exchanges; the software path always
-// takes one. (Eight at a time with AVX2 was measured slower than four: the
-// minimums within a block need lane-crossing shuffles.)
-enum class PassWidth { kWidest, kOne };
+// How the hardware path orders: by default (where the processor has SSE2,
+// every x86-64 one) it counts, four amounts at a time, where each amount
+// ends and how many passes the exchanges take, without making them; or, for
+// tests and benchmarks, it makes the exchanges one by one as the software
+// path always does. Both leave the same bytes in the same slots and report
+// the same passes.
+enum class OrderingMethod { kFastest, kExchanges };
 
 OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v,
-                           PassWidth width = PassWidth::kWidest);
+                           OrderingMethod method = OrderingMethod::kFastest);
 
 // Failure places of the posting statements (see ledger.h).
 namespace place {
