@@ -134,12 +134,13 @@ BENCHMARK(BM_Order100Ascending);
 // A cycle as the million-amount session types it: 99 two-decimal amounts in
 // either direction, in random order; per comparison the exchanges make, on
 // the software path (argument 0) and on the hardware path exchange by
-// exchange (1) and by counting (4).
+// exchange (1) and by counting four (4) or eight (8) amounts at a time.
 void BM_Order99Typed(benchmark::State& state) {
   const Arithmetic arithmetic(state.range(0) == 0 ? ArithmeticPath::kSoftware
                                                   : ArithmeticPath::kHardware);
-  const OrderingMethod method =
-      state.range(0) == 4 ? OrderingMethod::kFastest : OrderingMethod::kExchanges;
+  const OrderingMethod method = state.range(0) == 8   ? OrderingMethod::kWidest
+                                : state.range(0) == 4 ? OrderingMethod::kFourWide
+                                                      : OrderingMethod::kExchanges;
   TextSpace space(1024);
   LedgerVariables v(space);
   float typed[100];
@@ -158,7 +159,7 @@ void BM_Order99Typed(benchmark::State& state) {
   state.counters["per_comparison"] = benchmark::Counter(
       static_cast<double>(comparisons), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Order99Typed)->Arg(0)->Arg(1)->Arg(4);
+BENCHMARK(BM_Order99Typed)->Arg(0)->Arg(1)->Arg(4)->Arg(8);
 
 }  // namespace
 }  // namespace varnhold

@@ -1,11 +1,9 @@
 #include "ledger/ordering.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include <cstring>
 
 namespace varnhold {
 
@@ -63,9 +61,10 @@ OrderingStats OrderingPasses(const LedgerVariables& v, float* slots, Pass pass) 
 #if defined(__SSE2__)
 // The hardware path finds where each amount ends, and the passes the
 // exchanges take, without making the exchanges; a comparison of two Singles
-// there is the comparison of the two floats (widening is exact and no slot
-// can hold a NaN), which SSE makes four at a time. With a[j] the amount typed
-// j-th (from 0) in slot p[j] = j + 1:
+// there is the comparison of the two floats (widening is exact, no slot can
+// hold a NaN, and nothing here sets the vector unit to take tiny amounts for
+// zeros), which the vector unit makes four or eight at a time. With a[j] the
+// amount typed j-th (from 0) in slot p[j] = j + 1:
 //
 // Where the amounts end. An exchange moves an amount past its neighbour only
 // when the left one is strictly smaller, so two equal amounts (+0 and -0
@@ -102,106 +101,160 @@ OrderingStats OrderingPasses(const LedgerVariables& v, float* slots, Pass pass) 
 // comparisons, after the first pass's EntryCount - 1. A pass that stops at
 // the previous last exchange makes the same exchanges as a full one (the
 // slots above it are final), so these are the counts of the bounded passes.
+//
+// The counts take a block of kLanes amounts against each amount at a time,
+// in the compiler's vector types: four lanes are SSE's, eight AVX2's.
+template <int kLanes>
+struct LanesOf;
+template <>
+struct LanesOf<4> {
+  typedef float Floats __attribute__((vector_size(16)));
+  typedef int32_t Counts __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<8> {
+  typedef float Floats __attribute__((vector_size(32)));
+  typedef int32_t Counts __attribute__((vector_size(32)));
+};
+
+template <int kLanes>
 class RankedAmounts {
  public:
   explicit RankedAmounts(const LedgerVariables& v) : count_(v.entry_count) {
-    std::copy(v.amount_table + 1, v.amount_table + 1 + count_, amounts_);
+    const int count = count_;
+    std::copy(v.amount_table + 1, v.amount_table + 1 + count, amounts_);
     // The lanes of the last block past the last amount are counted but not
     // used; zeros there raise no floating-point flag.
-    std::fill(amounts_ + count_, amounts_ + kSlots, 0.0f);
-    for (int i = 0; i < count_; ++i) each_[i] = _mm_set1_ps(amounts_[i]);
-    for (int block = 0; block < count_; block += 4) CountBlock(block);
+    std::fill(amounts_ + count, amounts_ + kSlots, 0.0f);
+    for (int i = 0; i < count; ++i) each_[i] = Floats{} + amounts_[i];
+    for (int block = 0; block < count; block += kLanes) CountBlock(block);
   }
 
   void Place(LedgerVariables& v) const {
-    for (int j = 0; j < count_; ++j) v.amount_table[1 + rank_[j]] = amounts_[j];
+    const int count = count_;
+    float* const slots = v.amount_table + 1;
+    for (int j = 0; j < count; ++j) slots[rank_[j]] = amounts_[j];
   }
 
   OrderingStats Passes() const {
-    OrderingStats stats{std::max(count_ - 1, 0), 1};
-    // top[s]: the highest slot of an amount with s smaller ones before it.
-    int top[100] = {};
+    const int count = count_;
+    // From the last slot down, the first amount met with at least k smaller
+    // amounts before it is the one whose slot bounds last[k]: `reach` sums
+    // those slots over k = 1 to `most`, the largest count so far.
     int most = 0;
-    for (int j = 0; j < count_; ++j) {
-      const int smaller = j - earlier_not_smaller_[j];
-      top[smaller] = j + 1;
-      most = std::max(most, smaller);
+    int reach = 0;
+    for (int j = count - 1; j >= 0; --j) {
+      const int rise = std::max(j - earlier_not_smaller_[j] - most, 0);
+      reach += rise * (j + 1);
+      most += rise;
     }
-    int highest = 0;
-    for (int k = most; k >= 1; --k) {
-      highest = std::max(highest, top[k]);
-      stats.comparisons += highest - k - 1;
-    }
-    stats.passes += most;
-    return stats;
+    // The first pass, then the sum of last[k] - 1 over k = 1 to most.
+    const int comparisons = std::max(count - 1, 0) + reach - most * (most + 1) / 2 - most;
+    return {comparisons, most + 1};
   }
 
  private:
-  static constexpr int kSlots = 100;
+  using Floats = typename LanesOf<kLanes>::Floats;
+  using Counts = typename LanesOf<kLanes>::Counts;
+  // Whole blocks over slots 1 to 100.
+  static constexpr int kSlots = (100 + kLanes - 1) / kLanes * kLanes;
 
-  // The counts of one block of four amounts against every other amount;
-  // a true comparison is a lane of all ones, -1, so subtracting counts it.
+  // A true comparison is a lane of all ones, -1, so the sums below count
+  // downwards.
   void CountBlock(int block) {
-    const __m128 these = _mm_load_ps(amounts_ + block);
-    const int end = std::min(block + 4, count_);
-    // Earlier blocks: a[i] >= a[j], that is not a[i] < a[j]; later blocks:
-    // a[i] > a[j], not a[i] <= a[j] (no NaN). The negated forms put the
-    // result where a[i] was loaded, so `these` needs no copy.
-    __m128i earlier =
-        Count(these, 0, block, [](__m128 i, __m128 j) { return _mm_cmpnlt_ps(i, j); });
-    __m128i rank =
-        Count(these, end, count_, [](__m128 i, __m128 j) { return _mm_cmpnle_ps(i, j); });
+    Floats these;
+    std::memcpy(&these, amounts_ + block, sizeof these);
+    const int end = std::min(block + kLanes, count_);
+    // Earlier blocks: a[i] >= a[j]; later blocks: a[i] > a[j].
+    Counts earlier, later;
+    Sum<kOrEqual>(these, 0, block, earlier);
+    Sum<kGreater>(these, end, count_, later);
     // Within the block, lane l against amount block + m: earlier when
     // m < l, later when m > l, itself when m == l.
     for (int m = 0; m < end - block; ++m) {
-      const __m128 other = each_[block + m];
-      const __m128i after_m = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesAfter[m]));
-      const __m128i before_m = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesBefore[m]));
-      earlier = _mm_sub_epi32(earlier,
-                              _mm_and_si128(after_m, _mm_castps_si128(_mm_cmple_ps(these, other))));
-      rank = _mm_sub_epi32(rank,
-                           _mm_and_si128(before_m, _mm_castps_si128(_mm_cmplt_ps(these, other))));
+      const Floats& other = each_[block + m];
+      Counts after_m, before_m;
+      std::memcpy(&after_m, kLanesAfter[m].data(), sizeof after_m);
+      std::memcpy(&before_m, kLanesBefore[m].data(), sizeof before_m);
+      earlier += (other >= these) & after_m;
+      later += (other > these) & before_m;
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(earlier_not_smaller_ + block), earlier);
-    _mm_store_si128(reinterpret_cast<__m128i*>(rank_ + block), _mm_add_epi32(rank, earlier));
-  }
-
-  // How many of the amounts from..to-1 `holds` for, per lane of `these`.
-  // A true comparison is a lane of all ones, -1, so the sums count down;
-  // four of them, so that the additions need not wait on each other.
-  template <typename Holds>
-  __m128i Count(__m128 these, int from, int to, Holds holds) const {
-    __m128i sum0 = _mm_setzero_si128();
-    __m128i sum1 = _mm_setzero_si128();
-    __m128i sum2 = _mm_setzero_si128();
-    __m128i sum3 = _mm_setzero_si128();
-    const __m128* other = each_ + from;
-    const __m128* const end = each_ + to;
-    for (; end - other >= 4; other += 4) {
-      sum0 = _mm_add_epi32(_mm_castps_si128(holds(other[0], these)), sum0);
-      sum1 = _mm_add_epi32(_mm_castps_si128(holds(other[1], these)), sum1);
-      sum2 = _mm_add_epi32(_mm_castps_si128(holds(other[2], these)), sum2);
-      sum3 = _mm_add_epi32(_mm_castps_si128(holds(other[3], these)), sum3);
-    }
-    __m128i rest = _mm_setzero_si128();
-    for (; other != end; ++other)
-      rest = _mm_add_epi32(_mm_castps_si128(holds(*other, these)), rest);
-    return _mm_sub_epi32(_mm_sub_epi32(_mm_setzero_si128(), rest),
-                         _mm_add_epi32(_mm_add_epi32(sum0, sum1), _mm_add_epi32(sum2, sum3)));
+    const Counts earlier_counts = -earlier;
+    const Counts ranks = -(earlier + later);
+    std::memcpy(earlier_not_smaller_ + block, &earlier_counts, sizeof earlier_counts);
+    std::memcpy(rank_ + block, &ranks, sizeof ranks);
   }
 
   // Lanes above m, and below m, as masks.
-  alignas(16) static constexpr int32_t kLanesAfter[4][4] = {
-      {0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}, {0, 0, 0, 0}};
-  alignas(16) static constexpr int32_t kLanesBefore[4][4] = {
-      {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+  using LaneMasks = std::array<std::array<int32_t, kLanes>, kLanes>;
+  static constexpr LaneMasks kLanesAfter = [] {
+    LaneMasks masks{};
+    for (int m = 0; m < kLanes; ++m) {
+      for (int l = m + 1; l < kLanes; ++l) masks[m][l] = -1;
+    }
+    return masks;
+  }();
+  static constexpr LaneMasks kLanesBefore = [] {
+    LaneMasks masks{};
+    for (int m = 0; m < kLanes; ++m) {
+      for (int l = 0; l < m; ++l) masks[m][l] = -1;
+    }
+    return masks;
+  }();
+
+  // The sum over the amounts from..to-1 of a[i] >= a[j] or of a[i] > a[j],
+  // per lane j of `these`; four sums, so that the additions need not wait
+  // on each other. (Vectors go by reference: a 32-byte one passed by value
+  // would follow a calling convention that differs with and without AVX.)
+  static constexpr bool kOrEqual = true;
+  static constexpr bool kGreater = false;
+  template <bool or_equal>
+  void Sum(const Floats& these, int from, int to, Counts& sum) const {
+    Counts sum0{}, sum1{}, sum2{}, sum3{};
+    const Floats* other = each_ + from;
+    for (int fours = (to - from) / 4; fours > 0; --fours, other += 4) {
+      if constexpr (or_equal) {
+        sum0 += other[0] >= these;
+        sum1 += other[1] >= these;
+        sum2 += other[2] >= these;
+        sum3 += other[3] >= these;
+      } else {
+        sum0 += other[0] > these;
+        sum1 += other[1] > these;
+        sum2 += other[2] > these;
+        sum3 += other[3] > these;
+      }
+    }
+    for (int rest = (to - from) % 4; rest > 0; --rest, ++other) {
+      if constexpr (or_equal) {
+        sum0 += *other >= these;
+      } else {
+        sum0 += *other > these;
+      }
+    }
+    sum = (sum0 + sum1) + (sum2 + sum3);
+  }
 
   int count_;
-  alignas(16) float amounts_[kSlots];
-  alignas(16) int32_t rank_[kSlots];
-  alignas(16) int32_t earlier_not_smaller_[kSlots];
-  __m128 each_[kSlots];
+  float amounts_[kSlots];
+  int32_t rank_[kSlots];
+  int32_t earlier_not_smaller_[kSlots];
+  Floats each_[100];
 };
+
+OrderingStats OrderFourWide(LedgerVariables& v) {
+  const RankedAmounts<4> ranked(v);
+  ranked.Place(v);
+  return ranked.Passes();
+}
+
+// The same, compiled for AVX2 (everything inlined into it, so that the
+// vector code is AVX2's), for processors that report it.
+__attribute__((target("avx2"), flatten)) OrderingStats OrderEightWide(LedgerVariables& v) {
+  const RankedAmounts<8> ranked(v);
+  ranked.Place(v);
+  return ranked.Passes();
+}
 #endif
 
 }  // namespace
@@ -209,10 +262,11 @@ class RankedAmounts {
 OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v,
                            OrderingMethod method) {
 #if defined(__SSE2__)
-  if (arithmetic.Path() == ArithmeticPath::kHardware && method == OrderingMethod::kFastest) {
-    const RankedAmounts ranked(v);
-    ranked.Place(v);
-    return ranked.Passes();
+  if (arithmetic.Path() == ArithmeticPath::kHardware && method != OrderingMethod::kExchanges) {
+    if (method == OrderingMethod::kWidest && __builtin_cpu_supports("avx2")) {
+      return OrderEightWide(v);
+    }
+    return OrderFourWide(v);
   }
 #endif
   (void)method;

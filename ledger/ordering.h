@@ -39,16 +39,16 @@ struct OrderingStats {
   int passes = 0;
 };
 
-// How the hardware path orders: by default (where the processor has SSE2,
-// every x86-64 one) it counts, four amounts at a time, where each amount
-// ends and how many passes the exchanges take, without making them; or, for
-// tests and benchmarks, it makes the exchanges one by one as the software
-// path always does. Both leave the same bytes in the same slots and report
-// the same passes.
-enum class OrderingMethod { kFastest, kExchanges };
+// How the hardware path orders: by default it counts where each amount ends
+// and how many passes the exchanges take, without making them, eight
+// amounts at a time where the processor has AVX2, else four (SSE2, every
+// x86-64 one); for tests and benchmarks, four at a time, or the exchanges
+// one by one as the software path always makes them. All leave the same
+// bytes in the same slots and report the same passes.
+enum class OrderingMethod { kWidest, kFourWide, kExchanges };
 
 OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v,
-                           OrderingMethod method = OrderingMethod::kFastest);
+                           OrderingMethod method = OrderingMethod::kWidest);
 
 // Failure places of the posting statements (see ledger.h).
 namespace place {

@@ -149,10 +149,10 @@ ModelResult ModelOrdering(std::vector<float> slots) {
 
 // Tables of every length up to 100, drawn from few values so that equal
 // amounts (and +0 beside -0) meet often: the same bytes in the same slots,
-// in the same passes, as the model, one slot a pass at a time and as many
-// as the processor allows.
+// in the same passes, as the model, by every method.
 TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
-  const OrderingMethod methods[] = {OrderingMethod::kFastest, OrderingMethod::kExchanges};
+  const OrderingMethod methods[] = {OrderingMethod::kWidest, OrderingMethod::kFourWide,
+                                    OrderingMethod::kExchanges};
   const float pool[] = {0.0f,   -0.0f,  1.0f,     -1.0f,   0.01f,
                         -0.01f, 67.09f, -786.09f, 1e-45f,  -1e-45f,
                         3e38f,  -3e38f, 16777216.0f, 16777217.0f, 2.5f};
@@ -162,8 +162,8 @@ TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
     return (state >> 8) % bound;
   };
   for (int round = 0; round < 6000; ++round) {
-    const OrderingMethod method = methods[round % 2];
-    const int count = round < 202 ? round / 2 : static_cast<int>(random(101));
+    const OrderingMethod method = methods[round % 3];
+    const int count = round < 303 ? round / 3 : static_cast<int>(random(101));
     // Sometimes only a few distinct values, sometimes the whole pool, and
     // sometimes a table that is nearly in order already.
     const uint32_t spread = 1 + random(std::size(pool));
@@ -204,7 +204,8 @@ TEST_P(OrderingTest, ShapedTablesMatchTheExchangesOneByOne) {
       {"zeros among ascending", [](int i, int) { return i % 5 ? static_cast<float>(i) : -0.0f; }},
   };
   const int counts[] = {2, 3, 4, 5, 7, 8, 9, 12, 13, 96, 97, 99, 100};
-  const OrderingMethod methods[] = {OrderingMethod::kFastest, OrderingMethod::kExchanges};
+  const OrderingMethod methods[] = {OrderingMethod::kWidest, OrderingMethod::kFourWide,
+                                    OrderingMethod::kExchanges};
   for (const Shape& shape : shapes) {
     for (int count : counts) {
       std::vector<float> amounts;
