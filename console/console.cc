@@ -137,30 +137,27 @@ Console::Console(Platform& platform, const RunState& run)
 
 // --- output statements -----------------------------------------------------
 
-void Console::FitRule(size_t length) {
-  int column = OutputColumn();
-  long left = static_cast<long>(width_) - (column - 1);
-  bool fits = length < 256 && static_cast<long>(length) <= left;
-  if (length == 0) fits = true;
+inline void Console::FitRule(size_t length) {
+  const int column = OutputColumn();
+  const long left = static_cast<long>(width_) - (column - 1);
+  const bool fits = length == 0 || (length < 256 && static_cast<long>(length) <= left);
   if (!fits && column != 1) NewLine();
-}
-
-void Console::ItemEnding(ItemEnd end) {
-  if (end != ItemEnd::kKeepPosition) EndStatement(end);
 }
 
 void Console::PrintTextItem(TextOperand text, ItemEnd end) {
   // Looked up once: nothing between here and the output allocates text.
   const TextBytes bytes = text.Bytes();
   FitRule(bytes.size());
-  PutBytes(bytes);
-  ItemEnding(end);
+  if (text.KnownWithoutControls()) {
+    PutPlainBytes(bytes, end);
+  } else {
+    PutBytes(bytes, end);
+  }
 }
 
-void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
+inline void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
   FitRule(length);
-  PutBytes({reinterpret_cast<const uint8_t*>(text), length});
-  ItemEnding(end);
+  PutPlainBytes({reinterpret_cast<const uint8_t*>(text), length}, end);
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
@@ -224,9 +221,11 @@ void Console::PutChar(uint8_t c) {
 // at, the last one overlapping the one before it (a text of fewer than
 // sixteen bytes is one word, padded with zeros that are not looked at);
 // false, with nothing committed, when some byte is acted on after all.
-// Inline: it is most of every output statement.
+// The line end, if asked for, follows the text. Inline: it is most of every
+// output statement.
 [[gnu::always_inline]] inline bool Console::PutPlainBytesIntoRoom(std::span<const uint8_t> bytes,
-                                                                 std::span<uint8_t> room) {
+                                                                 std::span<uint8_t> room,
+                                                                 bool end_line) {
   const size_t n = bytes.size();
   const uint8_t* const in = bytes.data();
   uint8_t* const out = room.data();
@@ -251,33 +250,74 @@ void Console::PutChar(uint8_t c) {
     }
   }
   if (actions != 0) return false;
-  counted_column_ += static_cast<int>(n);
-  platform_.CommitStandardOutput(n);
+  if (end_line) {
+    std::memcpy(out + n, kCrLf, 2);
+    counted_column_ = 1;
+    platform_.CommitStandardOutput(n + 2);
+  } else {
+    counted_column_ += static_cast<int>(n);
+    platform_.CommitStandardOutput(n);
+  }
   return true;
 }
 #endif
 
 void Console::PutBytes(std::span<const uint8_t> bytes) {
+  if (run_.output_redirected && bytes.empty()) return;  // an empty prompt, say
+  PutStatementBytes(bytes, false);
+}
+
+void Console::PutBytes(std::span<const uint8_t> bytes, ItemEnd end) {
+  PutStatementBytes(bytes, end == ItemEnd::kEndLine);
+  if (end == ItemEnd::kNextZone) EndStatement(end);
+}
+
+void Console::PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end) {
+  if (run_.output_redirected && end != ItemEnd::kNextZone) {
+    const size_t n = bytes.size();
+    const std::span<uint8_t> room = platform_.StandardOutputRoom();
+    if (room.size() >= n + 2) {
+      CopyRun(room.data(), bytes.data(), n);
+      if (end == ItemEnd::kEndLine) {
+        std::memcpy(room.data() + n, kCrLf, 2);
+        counted_column_ = 1;
+        platform_.CommitStandardOutput(n + 2);
+      } else {
+        counted_column_ += static_cast<int>(n);
+        platform_.CommitStandardOutput(n);
+      }
+      return;
+    }
+  }
+  PutBytes(bytes, end);
+}
+
+// The bytes at the print position and, with end_line, the line end that
+// EndStatement(kEndLine) gives.
+inline void Console::PutStatementBytes(std::span<const uint8_t> bytes, bool end_line) {
   if (!run_.output_redirected) {
     for (uint8_t c : bytes) ScreenPutChar(c);
+    if (end_line) ScreenPutChar(13);
     return;
   }
-  if (bytes.empty()) return;  // an empty prompt, say
-  // Each byte takes at most two places in the output (a line end is CR LF).
+  // Each byte takes at most two places in the output (a line end is CR LF),
+  // and the line end two more.
   const std::span<uint8_t> room = platform_.StandardOutputRoom();
-  if (room.size() >= std::max<size_t>(2 * bytes.size(), 16)) {
+  if (room.size() >= std::max<size_t>(2 * bytes.size() + 2, 16)) {
 #if defined(__SSE2__)
-    if (PutPlainBytesIntoRoom(bytes, room)) return;
+    if (PutPlainBytesIntoRoom(bytes, room, end_line)) return;
 #endif
-    PutBytesIntoRoom(bytes, room);
+    PutBytesIntoRoom(bytes, room, end_line);
   } else {
     PutBytesByRuns(bytes);
+    if (end_line) OutputLineEnd();
   }
 }
 
 // Straight into the lent room: each run of ordinary bytes is copied, and
 // each byte that standard output acts on gives what OutputPutChar gives.
-void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room) {
+void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room,
+                               bool end_line) {
   uint8_t* out = room.data();
   size_t start = 0;
   for (;;) {
@@ -306,6 +346,11 @@ void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t
         break;
     }
     start = i + 1;
+  }
+  if (end_line) {
+    *out++ = 13;
+    *out++ = 10;
+    counted_column_ = 1;
   }
   platform_.CommitStandardOutput(static_cast<size_t>(out - room.data()));
 }
@@ -351,14 +396,27 @@ inline void Console::WriteOutput(std::span<const uint8_t> bytes) {
   platform_.WriteStandardOutput(bytes);
 }
 
+void Console::WriteStandardOutput(std::span<const uint8_t> bytes) { WriteOutput(bytes); }
+
+// CR LF, for a line end on standard output.
+inline void Console::OutputLineEnd() {
+  const std::span<uint8_t> room = platform_.StandardOutputRoom();
+  if (room.size() >= 2) {
+    std::memcpy(room.data(), kCrLf, 2);
+    platform_.CommitStandardOutput(2);
+  } else {
+    platform_.WriteStandardOutput(kCrLf);
+  }
+  counted_column_ = 1;
+}
+
 void Console::OutputPutChar(uint8_t c) {
   switch (c) {
     case 0:
       return;
     case 10:
     case 13:
-      WriteOutput(kCrLf);
-      counted_column_ = 1;
+      OutputLineEnd();
       return;
     case 11:
     case 12:

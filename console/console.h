@@ -53,6 +53,13 @@ class Console {
   // --- character services ---
   void PutChar(uint8_t c);
   void PutBytes(std::span<const uint8_t> bytes);
+  // PutBytes, then the statement's ending as EndStatement gives it; on the
+  // redirected route the bytes and a line end go into the room together.
+  void PutBytes(std::span<const uint8_t> bytes, ItemEnd end);
+  // The same for bytes known to hold none that standard output acts on (0,
+  // 9 to 13), such as the characters of a laid-out number: on the
+  // redirected route they are copied with no look at them.
+  void PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end);
   // All bytes of a text at the print position with no FitRule: the prompt
   // of prompted input, printed again on every redo, so nothing is consumed.
   void PutText(const TextOperand& text) { PutBytes(text.Bytes()); }
@@ -68,6 +75,9 @@ class Console {
   // print position as a teletype (CR column 1, LF next row, BEL the bell).
   void WriteDirect(uint8_t c);
   void WriteDirect(std::span<const uint8_t> bytes);
+  // Bytes to standard output exactly as they are, whatever the route: no
+  // byte acted on, the counted column not moved (the echo of a reply).
+  void WriteStandardOutput(std::span<const uint8_t> bytes);
 
   // --- the screen, for line entry ---
   // Writes c as its glyph at the print position (control bytes included),
@@ -96,13 +106,15 @@ class Console {
 
  private:
   void FitRule(size_t length);
-  void ItemEnding(ItemEnd end);
   void ScreenPutChar(uint8_t c);
   void LineFeed();
-  void PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room);
+  void PutStatementBytes(std::span<const uint8_t> bytes, bool end_line);
+  void PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room, bool end_line);
   void PutBytesByRuns(std::span<const uint8_t> bytes);
-  bool PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room);
+  bool PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room,
+                             bool end_line);
   void OutputPutChar(uint8_t c);
+  void OutputLineEnd();
   void WriteOutput(std::span<const uint8_t> bytes);
   void PrintNumberText(const char* text, size_t length, ItemEnd end);
 

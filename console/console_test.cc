@@ -353,7 +353,7 @@ TEST_F(RedirectedConsoleTest, DirectOutputGoesToStandardOutputUnchanged) {
 // are the same and in order. Runs shorter than the room, as long as it and
 // longer; a room that fills up and starts empty again after a write.
 TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
-  const std::string expected = "abcdefghi\r\nj-12 \a0123456789\r\n";
+  const std::string expected = "abcdefghi\r\nj-12 \a0123456789\r\nx\ty\r\n  7 \r\n";
   for (size_t size : {0, 1, 3, 4, 5, 9, 16, 256}) {
     FakePlatform fake;
     fake.output_is_console = false;
@@ -366,7 +366,11 @@ TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
     console.PrintIntItem(-12, ItemEnd::kKeepPosition);
     console.WriteDirect(7);
     console.PrintTextItem(TextConstant("0123456789"), ItemEnd::kEndLine);
+    console.PrintTextItem(TextConstant("x\ty"), ItemEnd::kEndLine);  // a tab: looked at
+    console.PrintTextItem(TextConstant(" "), ItemEnd::kKeepPosition);
+    console.PrintIntItem(7, ItemEnd::kEndLine);
     EXPECT_EQ(fake.output, expected) << "room of " << size;
+    EXPECT_EQ(console.OutputColumn(), 1) << "room of " << size;
     if (size == 0) {
       EXPECT_EQ(fake.committed_bytes, 0u);
     } else if (size >= expected.size()) {

@@ -51,6 +51,15 @@ LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
 
 void LineEntry::ReadLine() {
   StartLine();
+  // With nothing shown, a reply read ahead whole goes in at once.
+  if (!echo_) {
+    size_t taken = 0;
+    if (TakeWholeLine(platform_.StandardInputAtHand(), taken)) {
+      platform_.TakeStandardInput(taken);
+      FinishLine();
+      return;
+    }
+  }
   while (!done_) {
     if (run_.input_redirected) {
       const std::span<const uint8_t> at_hand = platform_.StandardInputAtHand();
@@ -179,7 +188,7 @@ void LineEntry::FeedInputByte(uint8_t byte) {
 
 void LineEntry::FinishLine() {
   HideCursor();
-  if (run_.output_redirected) platform_.WriteStandardOutput(Line());
+  if (run_.output_redirected) console_.WriteStandardOutput(Line());
 }
 
 // --- keys ------------------------------------------------------------------

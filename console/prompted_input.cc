@@ -13,6 +13,17 @@ bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
 
+inline void PromptedInput::DropPending() {
+  if (texts_pending_) {
+    for (size_t i = 0; i < pending_; ++i) {
+      if (types_[i] == ItemType::kText) texts_[i] = TextTemp();
+    }
+    texts_pending_ = false;
+  }
+  pending_ = 0;
+  next_ = 0;
+}
+
 PromptedInput::PromptedInput(Console& console, LineEntry& line_entry,
                              TextSpace& space, const Arithmetic& arithmetic)
     : console_(console),
@@ -94,6 +105,7 @@ void PromptedInput::ScanTextItem(size_t& position) {
   }
   types_[pending_] = ItemType::kText;
   texts_[pending_] = MakeTemporary(space_, {line + start, end - start});
+  texts_pending_ = true;
   ++pending_;
   while (position < length && IsBlank(line[position])) ++position;
 }
@@ -105,13 +117,6 @@ void PromptedInput::RedoFromStart() {
   DropPending();
 }
 
-void PromptedInput::DropPending() {
-  for (size_t i = 0; i < pending_; ++i) {
-    if (types_[i] == ItemType::kText) texts_[i] = TextTemp();
-  }
-  pending_ = 0;
-  next_ = 0;
-}
 
 // The next pending value if it has the caller's type (the caller issues one
 // item call per list entry with matching types; anything else is ignored).

@@ -72,6 +72,7 @@ class PromptedInput {
   std::array<TextTemp, kMaxPending> texts_;
   size_t pending_ = 0;
   size_t next_ = 0;
+  bool texts_pending_ = false;  // some of the pending values are texts
 };
 
 }  // namespace varnhold

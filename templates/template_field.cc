@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <array>
 #include <iterator>
@@ -400,10 +401,9 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
     return 0;
   }
   // SignOf, for the sign alone.
-  SignInfo sign;
-  sign.character = cents.sign == '-' ? '-' : (field.plus_sign ? '+' : ' ');
-  sign.S = !field.trailing_sign && sign.character != ' ' ? 1 : 0;
-  sign.D = field.floating_dollar ? 1 : 0;
+  const char sign_character = cents.sign == '-' ? '-' : (field.plus_sign ? '+' : ' ');
+  const int S = !field.trailing_sign && sign_character != ' ' ? 1 : 0;
+  const int D = field.floating_dollar ? 1 : 0;
   const uint32_t whole = cents.hundredths / 100;
   const uint32_t fraction = cents.hundredths % 100;
   char integer_digits[10];
@@ -414,20 +414,27 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
                                               integer_digits);
   const bool commas = field.thousands_separators && I > 3;
   const int W = I + (commas ? (I - 1) / 3 : 0);
-  const int need = W + sign.D + sign.S - field.integer_positions;
+  const int need = W + D + S - field.integer_positions;
   if (need > 4) return 0;
-
-  // At most the field's width and the "%" and four more (need <= 4), well
-  // within the buffer: no test per character.
-  char* out = buffer;
-  if (need >= 1) *out++ = '%';  // printed in full, wider than the field
   int fill = std::max(-need, 0);
-  const bool zero_before_point = fill >= 1 && I == 0;
-  if (zero_before_point) --fill;
-  const char fill_character = field.asterisk_fill ? '*' : ' ';
-  for (int j = 0; j < fill; ++j) *out++ = fill_character;
-  if (sign.S == 1) *out++ = sign.character;
-  if (sign.D == 1) *out++ = '$';
+  const int zero_before_point = fill >= 1 && I == 0 ? 1 : 0;
+  fill -= zero_before_point;
+
+  // Put together in a line with room to spare: each piece is written in a
+  // fixed size whether or not it is there, the position moved by its true
+  // count, and the next piece writes over the rest. The result is at most
+  // the field's width and the "%" and four more (need <= 4), which the
+  // buffer holds; it is copied out whole.
+  char line[64];
+  char* out = line;
+  *out = '%';  // printed in full, wider than the field
+  out += need >= 1 ? 1 : 0;
+  std::memset(out, field.asterisk_fill ? '*' : ' ', TemplateField::kMaxWidth);
+  out += fill;  // at most the field's integer positions
+  *out = sign_character;
+  out += S;
+  *out = '$';
+  out += D;
   if (commas) {
     // The first group has 1 to 3 digits, each later one 3 after a comma.
     int group = (I - 1) % 3 + 1;
@@ -440,14 +447,18 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
       --group;
     }
   } else {
-    for (int j = 0; j < I; ++j) *out++ = integer_digits[j];
+    std::memcpy(out, integer_digits, sizeof integer_digits);
+    out += I;
   }
-  if (zero_before_point) *out++ = '0';
-  *out++ = '.';
-  *out++ = static_cast<char>('0' + fraction / 10);
-  *out++ = static_cast<char>('0' + fraction % 10);
-  if (field.trailing_sign) *out++ = sign.character;
-  return static_cast<size_t>(out - buffer);
+  *out = '0';
+  out += zero_before_point;
+  out[0] = '.';
+  out[1] = static_cast<char>('0' + fraction / 10);
+  out[2] = static_cast<char>('0' + fraction % 10);
+  out[3] = sign_character;
+  out += field.trailing_sign ? 4 : 3;
+  std::memcpy(buffer, line, kLayoutBufferSize);
+  return static_cast<size_t>(out - line);
 }
 
 }  // namespace varnhold

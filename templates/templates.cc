@@ -18,9 +18,13 @@ void TemplatePrinter::BeginTemplate(TextOperand picture) {
   // copy of the same bytes is the copy already held, with the same tokens,
   // so only other bytes are copied and parsed. (A temporary given here is
   // released as `picture` goes, copied or not.)
-  if (!std::ranges::equal(picture.Bytes(), picture_.Bytes())) {
+  const TextBytes given = picture.Bytes();
+  const TextBytes held = picture_.Bytes();
+  if (given.size() != held.size() ||
+      (!given.empty() && std::memcmp(given.data(), held.data(), given.size()) != 0)) {
     TextAssign(space_, std::move(picture), picture_);
     ParseTemplate(picture_.Bytes(), tokens_);
+    PlanFirstMoneyField();
   }
   pending_ = nullptr;
   next_token_ = 0;
@@ -79,56 +83,84 @@ void TemplatePrinter::PrintTemplatedItem(float value, ItemEnd end) {
   PrintNumber(SingleDecimalDigits(arithmetic_, value), 'E', end);
 }
 
+void TemplatePrinter::PlanFirstMoneyField() {
+  first_money_ = FirstMoneyField();
+  const TextBytes picture = picture_.Bytes();
+  // The literals from token t on into `into`; gives the token they stop at
+  // (a field, or the end), or nothing when they take more than the room.
+  auto literals = [&](size_t t, char* into, uint8_t& length) -> std::optional<size_t> {
+    size_t taken = 0;
+    for (; t < tokens_.size() && tokens_[t].kind == TemplateToken::Kind::kLiteral; ++t) {
+      if (tokens_[t].length > kLiteralRoom - taken) return std::nullopt;
+      std::memcpy(into + taken, picture.data() + tokens_[t].start, tokens_[t].length);
+      taken += tokens_[t].length;
+    }
+    length = static_cast<uint8_t>(taken);
+    return t;
+  };
+  const std::optional<size_t> field_token =
+      literals(0, first_money_.before, first_money_.before_length);
+  if (!field_token || *field_token == tokens_.size()) return;
+  const TemplateField& field = tokens_[*field_token].field;
+  if (field.kind != FieldKind::kNumeric || field.Width() > TemplateField::kMaxWidth ||
+      !field.has_point || field.fraction_digits != 2 || field.exponent_digits != 0) {
+    return;
+  }
+  const std::optional<size_t> next_field =
+      literals(*field_token + 1, first_money_.after, first_money_.after_length);
+  if (!next_field) return;
+  first_money_.field_token = *field_token;
+  first_money_.next_field_token = *next_field;
+  first_money_.usable = true;
+  auto plain = [](const char* bytes, size_t length) {
+    return std::none_of(bytes, bytes + length, [](char c) {
+      return c == 0 || (c >= 9 && c <= 13);
+    });
+  };
+  first_money_.plain = plain(first_money_.before, first_money_.before_length) &&
+                       plain(first_money_.after, first_money_.after_length);
+}
+
 // The ledger's every line: a money field with two decimals takes the
 // amount's cents from its bits when it is below 2^23 (the same characters
 // as from its sixteen digits), and the literals before the field, the amount
 // and the literals after it go to the Console in one piece, as they would
-// in three. False, with nothing printed and the scan where it was, when any
-// of that does not hold; the value then takes the general way, which also
-// raises the errors of a template that has no such field.
+// in three. The line's pieces were found when the template was parsed; a
+// value for a later field of the statement takes the general way. False,
+// with nothing printed and the scan where it was, when any of that does not
+// hold; the value then takes the general way, which also raises the errors
+// of a template that has no such field.
 bool TemplatePrinter::PrintMoneyLine(float value, ItemEnd end) {
-  char line[kMoneyLineSize];
-  size_t length = 0;
-  const TextBytes picture = picture_.Bytes();
-  // The literals from token t on into the line; gives the index of the
-  // field they stop at, the token count at the end, or nothing when they
-  // do not fit.
-  auto literals = [&](size_t t) -> std::optional<size_t> {
-    for (; t < tokens_.size(); ++t) {
-      const TemplateToken& token = tokens_[t];
-      if (token.kind == TemplateToken::Kind::kField) return t;
-      if (token.length > sizeof line - length) return std::nullopt;
-      std::memcpy(line + length, picture.data() + token.start, token.length);
-      length += token.length;
-    }
-    return t;
-  };
-  // A pending field is the token just before the scan position.
-  const std::optional<size_t> field_index =
-      pending_ != nullptr ? std::optional<size_t>(next_token_ - 1) : literals(0);
-  if (!field_index || *field_index == tokens_.size()) return false;
-  const TemplateField& field = tokens_[*field_index].field;
-  if (field.kind != FieldKind::kNumeric || field.Width() > TemplateField::kMaxWidth ||
-      !field.has_point || field.fraction_digits != 2 ||
-      sizeof line - length < kLayoutBufferSize) {
-    return false;
-  }
+  if (pending_ != nullptr || !first_money_.usable) return false;
   const std::optional<Cents> cents = SingleInCents(value);
   if (!cents) return false;
+  const TemplateField& field = tokens_[first_money_.field_token].field;
   char text[kLayoutBufferSize];
   const size_t laid_out = LayoutCents(field, *cents, text);
   if (laid_out == 0) return false;
-  std::memcpy(line + length, text, laid_out);
-  length += laid_out;
-  const std::optional<size_t> next_field = literals(*field_index + 1);
-  if (!next_field) return false;
 
-  console_.PutBytes({reinterpret_cast<const uint8_t*>(line), length});
+  // Whole rooms are copied, and each piece written over the tail of the
+  // one before it.
+  char line[2 * kLiteralRoom + kLayoutBufferSize];
+  size_t length = first_money_.before_length;
+  std::memcpy(line, first_money_.before, kLiteralRoom);
+  std::memcpy(line + length, text, kLayoutBufferSize);
+  length += laid_out;
+  std::memcpy(line + length, first_money_.after, kLiteralRoom);
+  length += first_money_.after_length;
+
   // The scan stands where Finish leaves it: past the next field, which is
   // pending, or at the end.
-  next_token_ = std::min(*next_field + 1, tokens_.size());
-  pending_ = *next_field < tokens_.size() ? &tokens_[*next_field].field : nullptr;
-  if (end == ItemEnd::kEndLine) console_.EndStatement(end);
+  const size_t next_field = first_money_.next_field_token;
+  next_token_ = std::min(next_field + 1, tokens_.size());
+  pending_ = next_field < tokens_.size() ? &tokens_[next_field].field : nullptr;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line), length);
+  const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
+  if (first_money_.plain) {
+    console_.PutPlainBytes(bytes, ending);
+  } else {
+    console_.PutBytes(bytes, ending);
+  }
   return true;
 }
 

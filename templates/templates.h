@@ -65,10 +65,26 @@ class TemplatePrinter {
                    ItemEnd end);
   void PrintLaidOut(const char* text, size_t length, ItemEnd end);
   bool PrintMoneyLine(float value, ItemEnd end);
-  // Room for a money line in one piece: the literals of the ledger's
-  // templates and the widest number.
-  static constexpr size_t kMoneyLineSize = 96;
   void Finish(ItemEnd end);
+
+  // A statement's first value in a two-decimal money field, worked out once
+  // per template: the literals before the field and those after it (up to
+  // the next field or the end), each at most kLiteralRoom bytes, so that
+  // the line is put together from three copies of fixed size.
+  static constexpr size_t kLiteralRoom = 32;
+  struct FirstMoneyField {
+    bool usable = false;
+    // No literal byte is one that standard output acts on (the laid-out
+    // number never is), so the Console may copy the line unlooked at.
+    bool plain = false;
+    uint8_t before_length = 0;
+    uint8_t after_length = 0;
+    size_t field_token = 0;
+    size_t next_field_token = 0;  // the token count when no field follows
+    char before[kLiteralRoom];
+    char after[kLiteralRoom];
+  };
+  void PlanFirstMoneyField();
 
   Console& console_;
   TextSpace& space_;
@@ -80,6 +96,7 @@ class TemplatePrinter {
   size_t next_token_ = 0;  // where the scan goes on
   // The field the scan stopped at, waiting for a value; null when none is.
   const TemplateField* pending_ = nullptr;
+  FirstMoneyField first_money_;
 };
 
 }  // namespace varnhold

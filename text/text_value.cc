@@ -126,8 +126,7 @@ TextTemp& TextTemp::operator=(TextTemp&& other) {
   return *this;
 }
 
-TextTemp::~TextTemp() {
-  if (slot_ == nullptr) return;
+void TextTemp::ReleaseQuietly() noexcept {
   space_->ReleaseQuietly(*slot_);
   space_->FreeSlot(slot_);
 }

@@ -44,17 +44,28 @@ class TextOperand;
 
 class TextConstant {
  public:
-  constexpr TextConstant(std::string_view text) : text_(text) {}  // NOLINT
+  constexpr TextConstant(std::string_view text)  // NOLINT
+      : text_(text), without_controls_(WithoutControls(text)) {}
   template <size_t N>
   constexpr TextConstant(const char (&text)[N])  // NOLINT
-      : text_(text, N - 1) {}
+      : TextConstant(std::string_view(text, N - 1)) {}
   TextBytes Bytes() const {
     return {reinterpret_cast<const uint8_t*>(text_.data()), text_.size()};
   }
   uint16_t Length() const { return static_cast<uint16_t>(text_.size()); }
+  // No byte below 32: found when the constant is made (at compile time for
+  // the program's own texts), so that output need not look for controls.
+  constexpr bool WithoutControls() const { return without_controls_; }
 
  private:
+  static constexpr bool WithoutControls(std::string_view text) {
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) < 32) return false;
+    }
+    return true;
+  }
   std::string_view text_;
+  bool without_controls_;
 };
 
 class TextTemp {
@@ -70,7 +81,10 @@ class TextTemp {
   TextTemp& operator=(TextTemp&& other);
   TextTemp(const TextTemp&) = delete;
   TextTemp& operator=(const TextTemp&) = delete;
-  ~TextTemp();
+  // Inline: most handles hold nothing (every constant operand has one).
+  ~TextTemp() {
+    if (slot_ != nullptr) ReleaseQuietly();
+  }
 
   TextBytes Bytes() const;
   uint16_t Length() const { return slot_ == nullptr ? 0 : slot_->length; }
@@ -84,6 +98,8 @@ class TextTemp {
       : space_(&space), slot_(slot) {}
   // Gives the bytes and the slot back; raises 0x9000 on damage.
   void Release();
+  // The same without raising, for the destructor.
+  void ReleaseQuietly() noexcept;
 
   TextSpace* space_ = nullptr;
   TextDescriptor* slot_ = nullptr;
@@ -108,7 +124,8 @@ class TextVariable {
 
 class TextOperand {
  public:
-  TextOperand(const TextConstant& text) : constant_(text.Bytes()) {}  // NOLINT
+  TextOperand(const TextConstant& text)  // NOLINT
+      : constant_(text.Bytes()), constant_without_controls_(text.WithoutControls()) {}
   TextOperand(const TextVariable& text) : variable_(&text) {}        // NOLINT
   TextOperand(TextVariable&&) = delete;
   TextOperand(TextTemp&& text) : temporary_(std::move(text)) {}  // NOLINT
@@ -126,10 +143,13 @@ class TextOperand {
   }
   uint16_t Length() const { return static_cast<uint16_t>(Bytes().size()); }
   bool IsTemporary() const { return temporary_.HoldsSlot(); }
+  // A constant known to hold no byte below 32 (TextConstant::WithoutControls).
+  bool KnownWithoutControls() const { return constant_without_controls_; }
 
  private:
   friend class internal::TextKernel;
   TextBytes constant_;
+  bool constant_without_controls_ = false;
   const TextVariable* variable_ = nullptr;
   TextTemp temporary_;
 };

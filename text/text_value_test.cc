@@ -35,6 +35,32 @@ class TextValueTest : public ::testing::Test {
 constexpr TextConstant kStop = "N";
 
 // The ledger's continue test: upper-case the reply into itself, compare.
+// Output copies a constant without looking at it only when it has no
+// control byte; any byte below 32 anywhere must be seen.
+TEST(TextConstantTest, KnowsWhetherItHoldsAControlByte) {
+  static_assert(TextConstant("Enter N for No").WithoutControls());
+  const struct {
+    std::string_view text;
+    bool without_controls;
+  } cases[] = {
+      {"", true},
+      {"plain text", true},
+      {"\x7f\x80\xff", true},
+      {"\x1f", false},
+      {"tab\there", false},
+      {"ends in a line feed\n", false},
+      {std::string_view("\0after", 6), false},
+  };
+  for (const auto& c : cases) {
+    const TextConstant constant(c.text);
+    EXPECT_EQ(constant.WithoutControls(), c.without_controls) << c.text;
+    EXPECT_EQ(TextOperand(constant).KnownWithoutControls(), c.without_controls) << c.text;
+  }
+  TextSpace space(1024);
+  TextVariable variable(space);
+  EXPECT_FALSE(TextOperand(variable).KnownWithoutControls());  // only constants are known
+}
+
 TEST_F(TextValueTest, ContinueTestStopsOnlyOnNInEitherCase) {
   struct Case {
     std::string_view reply;
