@@ -21,11 +21,13 @@
 //     by every flush.
 // In both, no read or write after EAGAIN may come before a wait in poll().
 //
-// Input: byte 0 the mode (bit 0: the whole program), byte 1 the count F of
-// fault bytes that follow; each fault byte, taken in turn and round again,
-// shapes one read or one write (see ReadScript and WriteScript). The
-// direct mode then has a count O and O operation bytes. The rest is the
-// input. With F = 0 the input comes in one read and every write is whole.
+// Input: byte 0 the mode (bit 0: the whole program; bits 1 and 2: no wait
+// in poll() interrupted, or every second, third or fifth one, by EINTR),
+// byte 1 the count F of fault bytes that follow; each fault byte, taken in
+// turn and round again, shapes one read or one write (see ReadScript and
+// WriteScript). The direct mode then has a count O and O operation bytes.
+// The rest is the input. With F = 0 the input comes in one read and every
+// write is whole.
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -259,7 +261,8 @@ Outcome Reference(std::string_view input, const ReadScript& reads) {
   return {clean.output, end};
 }
 
-void RunWholeProgram(std::string_view input, Faults read_faults, Faults write_faults) {
+void RunWholeProgram(std::string_view input, Faults read_faults, Faults write_faults,
+                     size_t interrupted_polls) {
   const ReadScript reads = MakeReadScript(input, read_faults);
   const WriteScript writes = MakeWriteScript(write_faults);
   const Outcome expected = Reference(input, reads);
@@ -267,6 +270,7 @@ void RunWholeProgram(std::string_view input, Faults read_faults, Faults write_fa
   ScriptedSystem system;
   system.reads = reads.faulty;
   system.writes = writes.writes;
+  system.interrupt_polls_every = interrupted_polls;
   const Ended end = RunOnPosix(system);
   CheckNoBusyLoop(system);
   if (system.output == expected.output) {
@@ -390,13 +394,14 @@ struct Driver {
 };
 
 void DriveThePlatform(std::string_view input, std::string_view ops, Faults read_faults,
-                      Faults write_faults) {
+                      Faults write_faults, size_t interrupted_polls) {
   const ReadScript reads = MakeReadScript(input, read_faults);
   const WriteScript writes = MakeWriteScript(write_faults);
   ScriptedSystem system;
   system.input_type = S_IFREG;
   system.reads = reads.faulty;
   system.writes = writes.writes;
+  system.interrupt_polls_every = interrupted_polls;
   std::unique_ptr<Platform> platform = varnhold::MakePosixPlatform(system.Calls());
   Driver driver{system, *platform, {}, false, {}};
   try {
@@ -419,7 +424,10 @@ void DriveThePlatform(std::string_view input, std::string_view ops, Faults read_
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   varnhold::FuzzInput in(data, size);
-  const bool whole_program = (in.Byte() & 1) != 0;
+  const uint8_t mode = in.Byte();
+  const bool whole_program = (mode & 1) != 0;
+  static constexpr size_t kInterruptedPolls[] = {0, 2, 3, 5};
+  const size_t interrupted_polls = kInterruptedPolls[(mode >> 1) & 3];
   const size_t fault_count = in.Byte();
   const std::string faults = in.Bytes(fault_count);
   const auto* fault_bytes = reinterpret_cast<const uint8_t*>(faults.data());
@@ -428,11 +436,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Faults write_faults(fault_bytes, faults.size(), faults.size() / 2 + 1);
   if (whole_program) {
     const std::string input = in.Bytes(size);
-    RunWholeProgram(input, read_faults, write_faults);
+    RunWholeProgram(input, read_faults, write_faults, interrupted_polls);
   } else {
     const std::string ops = in.Bytes(in.Byte());
     const std::string input = in.Bytes(size);
-    DriveThePlatform(input, ops, read_faults, write_faults);
+    DriveThePlatform(input, ops, read_faults, write_faults, interrupted_polls);
   }
   return 0;
 }

@@ -85,12 +85,16 @@ TEST(PosixStandardInputTest, RetriesAndShortReadsGiveTheBytesInOrder) {
        Pattern(kBufferSize) + "x"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptedSystem system;
-    system.reads = c.reads;
-    std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
-    EXPECT_EQ(ReadUntilEnd(*platform), Split(c.bytes));
-    EXPECT_EQ(system.unwaited_retries, 0u);
+    // The wait itself interrupted too: every second poll() fails with EINTR.
+    for (size_t interrupted : {0, 2}) {
+      SCOPED_TRACE(std::string(c.name) + (interrupted ? ", waits interrupted" : ""));
+      ScriptedSystem system;
+      system.reads = c.reads;
+      system.interrupt_polls_every = interrupted;
+      std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
+      EXPECT_EQ(ReadUntilEnd(*platform), Split(c.bytes));
+      EXPECT_EQ(system.unwaited_retries, 0u);
+    }
   }
 }
 
@@ -234,6 +238,7 @@ TEST(PosixStandardOutputTest, ShortWritesInterruptionsAndWaitsLoseNoByte) {
       SCOPED_TRACE(std::string(c.name) + (writer == Writer::kRoom ? ", through the room" : ""));
       ScriptedSystem system;
       system.writes = c.writes;
+      system.interrupt_polls_every = 2;  // the waits interrupted too
       std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
       for (const std::string& piece : pieces) WriteThrough(*platform, writer, piece);
       platform->FlushStandardOutput();

@@ -61,6 +61,9 @@ class ScriptedSystem {
   std::string output;           // every byte standard output took
   std::string error_output;     // every byte standard error took
   size_t input_reads = 0;       // reads of standard input, replied or not
+  // Every n-th poll() fails with EINTR, as when a signal arrives during
+  // the wait (0: none; 1 would never let a wait end).
+  size_t interrupt_polls_every = 0;
   // Reads and writes tried again after EAGAIN without first waiting in
   // poll() for the descriptor to be ready: a busy loop.
   size_t unwaited_retries = 0;
@@ -125,9 +128,12 @@ class ScriptedSystem {
     return static_cast<ssize_t>(taken);
   }
 
-  // Every descriptor asked about is ready for what it was asked.
+  // Every descriptor asked about is ready for what it was asked, but for
+  // the interrupted polls.
   static int PollCall(struct pollfd* fds, nfds_t count, int) {
     ScriptedSystem& s = *current_;
+    ++s.polls_;
+    if (s.interrupt_polls_every > 1 && s.polls_ % s.interrupt_polls_every == 0) return Fail(EINTR);
     for (nfds_t i = 0; i < count; ++i) {
       fds[i].revents = fds[i].events;
       const int fd = fds[i].fd;
@@ -154,6 +160,7 @@ class ScriptedSystem {
 
   inline static ScriptedSystem* current_ = nullptr;
   bool must_wait_[3] = {false, false, false};
+  size_t polls_ = 0;
 };
 
 }  // namespace varnhold
