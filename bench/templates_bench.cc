@@ -132,13 +132,15 @@ void BM_Order100Ascending(benchmark::State& state) {
 BENCHMARK(BM_Order100Ascending);
 
 // A cycle as the million-amount session types it: 99 two-decimal amounts in
-// either direction, in random order; per comparison, on the software path
-// (argument 0) and on the hardware path one slot a pass at a time (1) and
-// four (4).
+// either direction, in random order; per comparison the exchanges make, on
+// the software path (argument 0) and on the hardware path exchange by
+// exchange (1) and by counting four (4) or eight (8) amounts at a time.
 void BM_Order99Typed(benchmark::State& state) {
   const Arithmetic arithmetic(state.range(0) == 0 ? ArithmeticPath::kSoftware
                                                   : ArithmeticPath::kHardware);
-  const PassWidth width = state.range(0) == 4 ? PassWidth::kWidest : PassWidth::kOne;
+  const OrderingMethod method = state.range(0) == 8   ? OrderingMethod::kWidest
+                                : state.range(0) == 4 ? OrderingMethod::kFourWide
+                                                      : OrderingMethod::kExchanges;
   TextSpace space(1024);
   LedgerVariables v(space);
   float typed[100];
@@ -151,13 +153,13 @@ void BM_Order99Typed(benchmark::State& state) {
   for (auto _ : state) {
     v.entry_count = 99;
     std::copy(typed, typed + 99, v.amount_table + 1);
-    comparisons += OrderAmounts(arithmetic, v, width).comparisons;
+    comparisons += OrderAmounts(arithmetic, v, method).comparisons;
     benchmark::DoNotOptimize(v.amount_table);
   }
   state.counters["per_comparison"] = benchmark::Counter(
       static_cast<double>(comparisons), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Order99Typed)->Arg(0)->Arg(1)->Arg(4);
+BENCHMARK(BM_Order99Typed)->Arg(0)->Arg(1)->Arg(4)->Arg(8);
 
 }  // namespace
 }  // namespace varnhold

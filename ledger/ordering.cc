@@ -1,12 +1,9 @@
 #include "ledger/ordering.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <limits>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include <cstring>
 
 namespace varnhold {
 
@@ -62,93 +59,217 @@ OrderingStats OrderingPasses(const LedgerVariables& v, float* slots, Pass pass) 
 }
 
 #if defined(__SSE2__)
-// The same pass four slots at a time, for the hardware path, where a
-// comparison of two Singles is the comparison of the two floats: widening is
-// exact and no slot can hold a NaN. With c[i] the amount carried out of
-// slot i (c[0] is slot 1) and n[i] the amount in slot i + 1, the pass is
+// The hardware path finds where each amount ends, and the passes the
+// exchanges take, without making the exchanges; a comparison of two Singles
+// there is the comparison of the two floats (widening is exact, no slot can
+// hold a NaN, and nothing here sets the vector unit to take tiny amounts for
+// zeros), which the vector unit makes four or eight at a time. With a[j] the
+// amount typed j-th (from 0) in slot p[j] = j + 1:
 //
-//   exchange at slot i  exactly when  c[i - 1] < n[i]
-//   slot i  = c[i - 1] < n[i] ? n[i] : c[i - 1]  = maxps(n[i], c[i - 1])
-//   c[i]    = c[i - 1] < n[i] ? c[i - 1] : n[i]  = minps(c[i - 1], n[i])
+// Where the amounts end. An exchange moves an amount past its neighbour only
+// when the left one is strictly smaller, so two equal amounts (+0 and -0
+// among them) never pass each other, and the exchanges end with the slots
+// non-increasing. Only one arrangement is both: amount j takes slot
+// rank[j] + 1, behind every larger amount and every equal one typed before it:
 //
-// SSE's maxps(a, b) is a > b ? a : b and minps(a, b) is a < b ? a : b, both
-// the second operand on a tie, +0 beside -0 included: the same bytes stay
-// or move as in the exchanges one by one. The c[i] are a running minimum
-// that on a tie takes the later amount, a choice that is associative, so a
-// block's four come from two shifted minimums within the block and one with
-// the amount carried in, always the earlier operand first.
+//   rank[j] = #{i < j : a[i] >= a[j]} + #{i > j : a[i] > a[j]}
 //
-// The last block of a pass may run on past slot pass_limit + 1. The slots
-// there are final: in order, and none larger than any amount before them;
-// so none is exchanged and each keeps its bytes, a tie included (the second
-// operand again). Past the cycle's last amount stand minus infinities,
-// smaller than any amount.
-int16_t OrderingPassFourWide(float* slots, int pass_limit) {
-  __m128 carried = _mm_set1_ps(slots[1]);
-  __m128i last_swap = _mm_setzero_si128();
-  __m128i slot_numbers = _mm_setr_epi32(1, 2, 3, 4);
-  int slot = 1;
-  for (; slot <= pass_limit; slot += 4) {
-    const __m128 next = _mm_loadu_ps(slots + slot + 1);
-    // Lane j of `within` is the running minimum of next[0..j].
-    __m128 within = _mm_min_ps(_mm_shuffle_ps(next, next, _MM_SHUFFLE(2, 1, 0, 0)), next);
-    within = _mm_min_ps(_mm_shuffle_ps(within, within, _MM_SHUFFLE(1, 0, 1, 0)), within);
-    // c[i] for the block's four slots, and c[i - 1] beside each.
-    const __m128 carried_out = _mm_min_ps(carried, within);
-    const __m128 carried_in = _mm_move_ss(
-        _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(carried_out), 4)), carried);
-    _mm_store_ps(slots + slot, _mm_max_ps(next, carried_in));
-    // Each lane keeps the slot of its last exchange (slot numbers fit in 16
-    // bits, so SSE2's 16-bit maximum serves); the pass's is the largest.
-    const __m128i exchanged = _mm_castps_si128(_mm_cmplt_ps(carried_in, next));
-    last_swap = _mm_max_epi16(last_swap, _mm_and_si128(exchanged, slot_numbers));
-    slot_numbers = _mm_add_epi32(slot_numbers, _mm_set1_epi32(4));
-    carried = _mm_min_ps(carried, _mm_shuffle_ps(within, within, _MM_SHUFFLE(3, 3, 3, 3)));
-  }
-  // Blocks that ended right at slot pass_limit leave the last carried amount.
-  if (slot == pass_limit + 1) _mm_store_ss(slots + slot, carried);
-  alignas(16) int32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), last_swap);
-  return static_cast<int16_t>(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])));
-}
+// The ranks are distinct, so each slot gets one amount, its four bytes
+// copied as they are.
+//
+// The passes. In a pass the amount carried to a slot is the smallest of
+// those before it (on a tie the later one), so an amount with a strictly
+// smaller one somewhere before it moves one slot left, exchanged with the
+// carried amount, which passes it rightwards; an amount without is carried
+// on rightwards past larger amounts only. Nothing else passes an amount:
+// the amounts that are not carried all move one slot left together. So the
+// count of strictly smaller amounts before amount j,
+//
+//   smaller[j] = #{i < j : a[i] < a[j]} = j - #{i < j : a[i] >= a[j]},
+//
+// falls by exactly one in each pass until it is 0, and amount j moves left
+// in passes 1 to smaller[j] and in no other. Every exchange puts an amount
+// that moves left into the lower of the two slots: in pass k these are the
+// amounts with smaller[j] >= k, going from slot p[j] - k + 1 to p[j] - k.
+// Hence the pass count is max smaller[j] + 1 (the last pass exchanges
+// nothing), and the last exchange of pass k is at
+//
+//   last[k] = max{p[j] : smaller[j] >= k} - k   (never below 1: such an
+//                                               amount has k before it)
+//
+// which is the bound of pass k + 1, so that pass makes last[k] - 1
+// comparisons, after the first pass's EntryCount - 1. A pass that stops at
+// the previous last exchange makes the same exchanges as a full one (the
+// slots above it are final), so these are the counts of the bounded passes.
+//
+// The counts take a block of kLanes amounts against each amount at a time,
+// in the compiler's vector types: four lanes are SSE's, eight AVX2's.
+template <int kLanes>
+struct LanesOf;
+template <>
+struct LanesOf<4> {
+  typedef float Floats __attribute__((vector_size(16)));
+  typedef int32_t Counts __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<8> {
+  typedef float Floats __attribute__((vector_size(32)));
+  typedef int32_t Counts __attribute__((vector_size(32)));
+};
 
-// The amounts of a cycle copied out for the four-wide passes: slot 1 on a
-// 16-byte boundary, and minus infinities after the last amount for the last
-// block of a pass to read.
-class WideSlots {
+template <int kLanes>
+class RankedAmounts {
  public:
-  static constexpr int kPast = 4;
-
-  explicit WideSlots(const LedgerVariables& v) : count_(v.entry_count) {
-    std::copy(v.amount_table + 1, v.amount_table + 1 + count_, slots() + 1);
-    std::fill(slots() + 1 + count_, slots() + 1 + count_ + kPast,
-              -std::numeric_limits<float>::infinity());
+  explicit RankedAmounts(const LedgerVariables& v) : count_(v.entry_count) {
+    const int count = count_;
+    std::copy(v.amount_table + 1, v.amount_table + 1 + count, amounts_);
+    // The lanes of the last block past the last amount are counted but not
+    // used; zeros there raise no floating-point flag.
+    std::fill(amounts_ + count, amounts_ + kSlots, 0.0f);
+    for (int i = 0; i < count; ++i) each_[i] = Floats{} + amounts_[i];
+    for (int block = 0; block < count; block += kLanes) CountBlock(block);
   }
-  float* slots() { return storage_ + 3; }
-  void CopyBack(LedgerVariables& v) {
-    std::copy(slots() + 1, slots() + 1 + count_, v.amount_table + 1);
+
+  void Place(LedgerVariables& v) const {
+    const int count = count_;
+    float* const slots = v.amount_table + 1;
+    for (int j = 0; j < count; ++j) slots[rank_[j]] = amounts_[j];
+  }
+
+  OrderingStats Passes() const {
+    const int count = count_;
+    // From the last slot down, the first amount met with at least k smaller
+    // amounts before it is the one whose slot bounds last[k]: `reach` sums
+    // those slots over k = 1 to `most`, the largest count so far.
+    int most = 0;
+    int reach = 0;
+    for (int j = count - 1; j >= 0; --j) {
+      const int rise = std::max(j - earlier_not_smaller_[j] - most, 0);
+      reach += rise * (j + 1);
+      most += rise;
+    }
+    // The first pass, then the sum of last[k] - 1 over k = 1 to most.
+    const int comparisons = std::max(count - 1, 0) + reach - most * (most + 1) / 2 - most;
+    return {comparisons, most + 1};
   }
 
  private:
+  using Floats = typename LanesOf<kLanes>::Floats;
+  using Counts = typename LanesOf<kLanes>::Counts;
+  // Whole blocks over slots 1 to 100.
+  static constexpr int kSlots = (100 + kLanes - 1) / kLanes * kLanes;
+
+  // A true comparison is a lane of all ones, -1, so the sums below count
+  // downwards.
+  void CountBlock(int block) {
+    Floats these;
+    std::memcpy(&these, amounts_ + block, sizeof these);
+    const int end = std::min(block + kLanes, count_);
+    // Earlier blocks: a[i] >= a[j]; later blocks: a[i] > a[j].
+    Counts earlier, later;
+    Sum<kOrEqual>(these, 0, block, earlier);
+    Sum<kGreater>(these, end, count_, later);
+    // Within the block, lane l against amount block + m: earlier when
+    // m < l, later when m > l, itself when m == l.
+    for (int m = 0; m < end - block; ++m) {
+      const Floats& other = each_[block + m];
+      Counts after_m, before_m;
+      std::memcpy(&after_m, kLanesAfter[m].data(), sizeof after_m);
+      std::memcpy(&before_m, kLanesBefore[m].data(), sizeof before_m);
+      earlier += (other >= these) & after_m;
+      later += (other > these) & before_m;
+    }
+    const Counts earlier_counts = -earlier;
+    const Counts ranks = -(earlier + later);
+    std::memcpy(earlier_not_smaller_ + block, &earlier_counts, sizeof earlier_counts);
+    std::memcpy(rank_ + block, &ranks, sizeof ranks);
+  }
+
+  // Lanes above m, and below m, as masks.
+  using LaneMasks = std::array<std::array<int32_t, kLanes>, kLanes>;
+  static constexpr LaneMasks kLanesAfter = [] {
+    LaneMasks masks{};
+    for (int m = 0; m < kLanes; ++m) {
+      for (int l = m + 1; l < kLanes; ++l) masks[m][l] = -1;
+    }
+    return masks;
+  }();
+  static constexpr LaneMasks kLanesBefore = [] {
+    LaneMasks masks{};
+    for (int m = 0; m < kLanes; ++m) {
+      for (int l = 0; l < m; ++l) masks[m][l] = -1;
+    }
+    return masks;
+  }();
+
+  // The sum over the amounts from..to-1 of a[i] >= a[j] or of a[i] > a[j],
+  // per lane j of `these`; four sums, so that the additions need not wait
+  // on each other. (Vectors go by reference: a 32-byte one passed by value
+  // would follow a calling convention that differs with and without AVX.)
+  static constexpr bool kOrEqual = true;
+  static constexpr bool kGreater = false;
+  template <bool or_equal>
+  void Sum(const Floats& these, int from, int to, Counts& sum) const {
+    Counts sum0{}, sum1{}, sum2{}, sum3{};
+    const Floats* other = each_ + from;
+    for (int fours = (to - from) / 4; fours > 0; --fours, other += 4) {
+      if constexpr (or_equal) {
+        sum0 += other[0] >= these;
+        sum1 += other[1] >= these;
+        sum2 += other[2] >= these;
+        sum3 += other[3] >= these;
+      } else {
+        sum0 += other[0] > these;
+        sum1 += other[1] > these;
+        sum2 += other[2] > these;
+        sum3 += other[3] > these;
+      }
+    }
+    for (int rest = (to - from) % 4; rest > 0; --rest, ++other) {
+      if constexpr (or_equal) {
+        sum0 += *other >= these;
+      } else {
+        sum0 += *other > these;
+      }
+    }
+    sum = (sum0 + sum1) + (sum2 + sum3);
+  }
+
   int count_;
-  // Slots 0 to 100 from storage_[3], so that slot 1 is aligned, and four
-  // past them.
-  alignas(16) float storage_[3 + 1 + 100 + kPast];
+  float amounts_[kSlots];
+  int32_t rank_[kSlots];
+  int32_t earlier_not_smaller_[kSlots];
+  Floats each_[100];
 };
+
+OrderingStats OrderFourWide(LedgerVariables& v) {
+  const RankedAmounts<4> ranked(v);
+  ranked.Place(v);
+  return ranked.Passes();
+}
+
+// The same, compiled for AVX2 (everything inlined into it, so that the
+// vector code is AVX2's), for processors that report it.
+__attribute__((target("avx2"), flatten)) OrderingStats OrderEightWide(LedgerVariables& v) {
+  const RankedAmounts<8> ranked(v);
+  ranked.Place(v);
+  return ranked.Passes();
+}
 #endif
 
 }  // namespace
 
-OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v, PassWidth width) {
+OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v,
+                           OrderingMethod method) {
 #if defined(__SSE2__)
-  if (arithmetic.Path() == ArithmeticPath::kHardware && width != PassWidth::kOne) {
-    WideSlots wide(v);
-    const OrderingStats stats = OrderingPasses(v, wide.slots(), OrderingPassFourWide);
-    wide.CopyBack(v);
-    return stats;
+  if (arithmetic.Path() == ArithmeticPath::kHardware && method != OrderingMethod::kExchanges) {
+    if (method == OrderingMethod::kWidest && __builtin_cpu_supports("avx2")) {
+      return OrderEightWide(v);
+    }
+    return OrderFourWide(v);
   }
 #endif
-  (void)width;
+  (void)method;
   return arithmetic.WithSingleIsLess([&](auto single_is_less) {
     return OrderingPasses(v, v.amount_table, [&](float* slots, int pass_limit) {
       return OrderingPass(slots, pass_limit, single_is_less);
@@ -156,8 +277,8 @@ OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v, Pas
   });
 }
 
-void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates,
-                 RunState& run, LedgerVariables& v) {
+void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates, RunState& run,
+                 LedgerVariables& v) {
   for (int16_t slot = 1; slot <= v.entry_count; ++slot) {
     const float amount = v.amount_table[slot];
     const std::partial_ordering sign = arithmetic.CompareSingles(amount, kZero);

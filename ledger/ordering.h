@@ -39,15 +39,16 @@ struct OrderingStats {
   int passes = 0;
 };
 
-// How many slots a pass of the hardware path takes at a time: four where
-// the processor has SSE2 (every x86-64 one), else one; or, for tests and
-// benchmarks, one. Both make the same exchanges; the software path always
-// takes one. (Eight at a time with AVX2 was measured slower than four: the
-// minimums within a block need lane-crossing shuffles.)
-enum class PassWidth { kWidest, kOne };
+// How the hardware path orders: by default it counts where each amount ends
+// and how many passes the exchanges take, without making them, eight
+// amounts at a time where the processor has AVX2, else four (SSE2, every
+// x86-64 one); for tests and benchmarks, four at a time, or the exchanges
+// one by one as the software path always makes them. All leave the same
+// bytes in the same slots and report the same passes.
+enum class OrderingMethod { kWidest, kFourWide, kExchanges };
 
 OrderingStats OrderAmounts(const Arithmetic& arithmetic, LedgerVariables& v,
-                           PassWidth width = PassWidth::kWidest);
+                           OrderingMethod method = OrderingMethod::kWidest);
 
 // Failure places of the posting statements (see ledger.h).
 namespace place {

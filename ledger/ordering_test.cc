@@ -149,10 +149,10 @@ ModelResult ModelOrdering(std::vector<float> slots) {
 
 // Tables of every length up to 100, drawn from few values so that equal
 // amounts (and +0 beside -0) meet often: the same bytes in the same slots,
-// in the same passes, as the model, one slot a pass at a time and as many
-// as the processor allows.
+// in the same passes, as the model, by every method.
 TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
-  const PassWidth widths[] = {PassWidth::kWidest, PassWidth::kOne};
+  const OrderingMethod methods[] = {OrderingMethod::kWidest, OrderingMethod::kFourWide,
+                                    OrderingMethod::kExchanges};
   const float pool[] = {0.0f,   -0.0f,  1.0f,     -1.0f,   0.01f,
                         -0.01f, 67.09f, -786.09f, 1e-45f,  -1e-45f,
                         3e38f,  -3e38f, 16777216.0f, 16777217.0f, 2.5f};
@@ -162,8 +162,8 @@ TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
     return (state >> 8) % bound;
   };
   for (int round = 0; round < 6000; ++round) {
-    const PassWidth width = widths[round % 2];
-    const int count = round < 202 ? round / 2 : static_cast<int>(random(101));
+    const OrderingMethod method = methods[round % 3];
+    const int count = round < 303 ? round / 3 : static_cast<int>(random(101));
     // Sometimes only a few distinct values, sometimes the whole pool, and
     // sometimes a table that is nearly in order already.
     const uint32_t spread = 1 + random(std::size(pool));
@@ -174,12 +174,53 @@ TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
       if (count > 1) std::swap(amounts[random(count)], amounts[random(count)]);
     }
     Enter(amounts);
-    const OrderingStats stats = OrderAmounts(arithmetic_, v_, width);
+    const OrderingStats stats = OrderAmounts(arithmetic_, v_, method);
     const ModelResult model = ModelOrdering(amounts);
     ASSERT_EQ(SlotBits(), model.bits)
-        << "round " << round << ", count " << count << ", width " << static_cast<int>(width);
+        << "round " << round << ", count " << count << ", method " << static_cast<int>(method);
     ASSERT_EQ(stats.comparisons, model.comparisons) << "round " << round;
     ASSERT_EQ(stats.passes, model.passes) << "round " << round;
+  }
+}
+
+// Shapes whose passes are known, at every count around a multiple of four
+// (the counting takes four amounts at a time, the last block partly empty)
+// and at the largest cycles: the same bytes, comparisons and passes as the
+// model, by either method.
+TEST_P(OrderingTest, ShapedTablesMatchTheExchangesOneByOne) {
+  struct Shape {
+    const char* name;
+    float (*amount)(int index, int count);
+  };
+  const Shape shapes[] = {
+      {"ascending", [](int i, int) { return static_cast<float>(i); }},
+      {"descending", [](int i, int n) { return static_cast<float>(n - i); }},
+      {"all equal", [](int, int) { return 2.5f; }},
+      {"+0 and -0 alternating", [](int i, int) { return i % 2 ? -0.0f : 0.0f; }},
+      {"+0 and -0 in runs of three", [](int i, int) { return i / 3 % 2 ? 0.0f : -0.0f; }},
+      {"ascending in equal threes", [](int i, int) { return static_cast<float>(i / 3); }},
+      {"smallest last", [](int i, int n) { return i == n - 1 ? -1.0f : static_cast<float>(n - i); }},
+      {"largest last", [](int i, int n) { return static_cast<float>(i == n - 1 ? n : i % 4); }},
+      {"zeros among ascending", [](int i, int) { return i % 5 ? static_cast<float>(i) : -0.0f; }},
+  };
+  const int counts[] = {2, 3, 4, 5, 7, 8, 9, 12, 13, 96, 97, 99, 100};
+  const OrderingMethod methods[] = {OrderingMethod::kWidest, OrderingMethod::kFourWide,
+                                    OrderingMethod::kExchanges};
+  for (const Shape& shape : shapes) {
+    for (int count : counts) {
+      std::vector<float> amounts;
+      for (int i = 0; i < count; ++i) amounts.push_back(shape.amount(i, count));
+      const ModelResult model = ModelOrdering(amounts);
+      for (OrderingMethod method : methods) {
+        Enter(amounts);
+        const OrderingStats stats = OrderAmounts(arithmetic_, v_, method);
+        const std::string where = std::string(shape.name) + ", count " + std::to_string(count) +
+                                  ", method " + std::to_string(static_cast<int>(method));
+        EXPECT_EQ(SlotBits(), model.bits) << where;
+        EXPECT_EQ(stats.comparisons, model.comparisons) << where;
+        EXPECT_EQ(stats.passes, model.passes) << where;
+      }
+    }
   }
 }
 
