@@ -379,8 +379,12 @@ void Console::PrintMessage(uint16_t number) {
 }
 
 void Console::EndInputLine() {
-  NewLine();
-  if (run_.output_redirected && !run_.input_redirected) ScreenNewLine();
+  if (!run_.output_redirected) {
+    ScreenNewLine();
+    return;
+  }
+  OutputLineEnd();
+  if (!run_.input_redirected) ScreenNewLine();
 }
 
 // Into the room the platform lends when the bytes fit there, which sends

@@ -8,7 +8,9 @@
 //   - that the digits of a Single or Double are its 16 correctly rounded
 //     significant digits within one unit of the last, as the C library
 //     prints them, with no trailing zero;
-//   - that a number which fits a fixed field takes exactly the field's width.
+//   - that a number which fits a fixed field takes exactly the field's width;
+//   - that a Single laid out from its hundredths (the money fields' short
+//     way) gives the characters its digits give, in any field it takes.
 //
 // Input: byte 0 chooses the values (bits 0-1: how many, 1 to 3; bits 2-7:
 // the kinds, two bits a value: Single, Double, 16-bit or 32-bit integer, or a
@@ -142,8 +144,11 @@ void CheckDigits(const DecimalDigits& d, double value) {
 }
 
 // The layout alone, on every numeric field of the template, in a buffer of
-// exactly its size.
-void CheckLayouts(std::string_view picture, const DecimalDigits& digits) {
+// exactly its size; for a Single, also the short way of the money fields
+// (LayoutCents from its hundredths), which must lay out the same characters
+// wherever it takes the value.
+void CheckLayouts(std::string_view picture, const DecimalDigits& digits,
+                  std::optional<float> single = std::nullopt) {
   const std::unique_ptr<uint8_t[]> bytes(new uint8_t[picture.size()]);
   std::memcpy(bytes.get(), picture.data(), picture.size());
   const std::span<const uint8_t> template_bytes(bytes.get(), picture.size());
@@ -165,6 +170,19 @@ void CheckLayouts(std::string_view picture, const DecimalDigits& digits) {
         length != static_cast<size_t>(field.Width()) + (field.trailing_sign ? 1 : 0)) {
       std::fprintf(stderr, "'%.*s' in a field of %d\n", static_cast<int>(length), *out, field.Width());
       Fail("a number that fits does not fill its field");
+    }
+    if (!single) continue;
+    const std::optional<Cents> cents = SingleInCents(*single);
+    if (!cents) continue;
+    auto* short_out = reinterpret_cast<char(*)[kLayoutBufferSize]>(new char[kLayoutBufferSize]);
+    const std::unique_ptr<char[]> short_owner(*short_out);
+    const size_t short_length = LayoutCents(field, *cents, *short_out);
+    if (short_length != 0 && std::string_view(*short_out, short_length) !=
+                                 std::string_view(*out, length)) {
+      std::fprintf(stderr, "%.9g: '%.*s' from hundredths, '%.*s' from digits\n",
+                   static_cast<double>(*single), static_cast<int>(short_length), *short_out,
+                   static_cast<int>(length), *out);
+      Fail("the money field's short way lays out other characters");
     }
   }
 }
@@ -225,12 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Value& value : values) {
     // Infinities and NaNs never reach a template (arithmetic stops first).
     DecimalDigits digits;
+    std::optional<float> single;
     if (const float* f = std::get_if<float>(&value)) {
       if (!std::isfinite(*f)) continue;
       digits = SingleDecimalDigits(Arithmetic(ArithmeticPath::kHardware), *f);
       const DecimalDigits soft = SingleDecimalDigits(Arithmetic(ArithmeticPath::kSoftware), *f);
       if (!SameDigits(digits, soft)) Fail("Single digits differ between the paths");
       CheckDigits(digits, *f);
+      single = *f;
     } else if (const double* d = std::get_if<double>(&value)) {
       if (!std::isfinite(*d)) continue;
       digits = DoubleDecimalDigits(Arithmetic(ArithmeticPath::kHardware), *d);
@@ -244,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       continue;
     }
-    CheckLayouts(picture, digits);
+    CheckLayouts(picture, digits, single);
   }
   return 0;
 }

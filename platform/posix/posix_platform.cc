@@ -23,6 +23,7 @@
 #include "platform/posix/plain_renderer.h"
 #include "platform/posix/read_failure.h"
 #include "platform/posix/renderer.h"
+#include "platform/posix/system_calls.h"
 #include "platform/posix/terminal_capabilities.h"
 
 extern char** environ;
@@ -149,13 +150,13 @@ TerminalSize ScreenGeometry(TerminalSize terminal) {
   return screen;
 }
 
-bool ReadyToRead(int fd) {
+bool ReadyToRead(const SystemCalls& calls, int fd) {
   struct pollfd poll_fd {
     fd, POLLIN, 0
   };
   int n;
   do {
-    n = poll(&poll_fd, 1, 0);
+    n = calls.poll(&poll_fd, 1, 0);
   } while (n < 0 && errno == EINTR);
   return n > 0;
 }
@@ -166,7 +167,7 @@ constexpr int kOutputFailedExitCode = 1;
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform();
+  explicit PosixPlatform(const SystemCalls& calls);
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
@@ -232,11 +233,21 @@ class PosixPlatform : public Platform {
   void EnterRawMode();
   // Writes every byte, waiting while the descriptor cannot take more.
   // Returns 0, or the errno of a write that failed for good.
-  static int WriteAll(int fd, const uint8_t* data, size_t length);
+  int WriteAll(int fd, const uint8_t* data, size_t length) const;
+  // A piece larger than the buffer, after the buffer: straight out. Apart
+  // from WriteStandardOutput, whose every call would otherwise pay for
+  // keeping its registers across this rare one.
+  void WriteUnbuffered(std::span<const uint8_t> bytes);
+  // Waits in poll() until `fd` is ready for `events` (a non-blocking
+  // descriptor that said EAGAIN).
+  void WaitUntilReady(int fd, short events) const;
   // The ends of a failed write; the terminal is given back first.
   [[noreturn]] void EndForFailedOutput(int error_number);
   [[noreturn]] void EndForLostTerminal();
 
+  // Every read, write and poll of the platform, and its end, go through
+  // these.
+  const SystemCalls calls_;
   bool input_is_console_;
   bool output_is_console_;
   int terminal_fd_ = -1;  // where the screen is shown; -1: nowhere
@@ -292,9 +303,10 @@ int TerminalOutputFd(bool output_is_console, bool input_is_console,
   return -1;
 }
 
-PosixPlatform::PosixPlatform()
-    : input_is_console_(isatty(0) == 1),
-      output_is_console_(isatty(1) == 1),
+PosixPlatform::PosixPlatform(const SystemCalls& calls)
+    : calls_(calls),
+      input_is_console_(calls_.isatty(0) == 1),
+      output_is_console_(calls_.isatty(1) == 1),
       terminal_fd_(TerminalOutputFd(output_is_console_, input_is_console_,
                                     terminal_fd_owned_)),
       screen_(ScreenGeometry(SizeOf(terminal_fd_)).rows,
@@ -324,7 +336,8 @@ void PosixPlatform::GiveBack() {
 
 void PosixPlatform::EndProcess(int exit_code) {
   GiveBack();
-  std::exit(exit_code);
+  calls_.exit(exit_code);
+  std::abort();  // the exit does not come back
 }
 
 // Plain lines where the terminal cannot address the cursor, and for the
@@ -334,7 +347,8 @@ void PosixPlatform::EndProcess(int exit_code) {
 std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
   if (!output_is_console_) {
     struct stat info {};
-    const bool pipe = fstat(1, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    const bool pipe = calls_.fstat(1, &info) == 0 &&
+                      (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
     screen_.RecordScrolledOut(true);
     return std::make_unique<PlainRenderer>(
         glyphs_, pipe ? PlainRenderer::LineEnd::kTakeBack : PlainRenderer::LineEnd::kNewLine);
@@ -395,7 +409,7 @@ void PosixPlatform::InstallSignalHandlers() {
 void PosixPlatform::ServiceSignals() {
   if (wake_read_fd_ >= 0) {
     char drain[64];
-    while (read(wake_read_fd_, drain, sizeof drain) > 0) {
+    while (calls_.read(wake_read_fd_, drain, sizeof drain) > 0) {
     }
   }
   bool repaint = false;
@@ -473,14 +487,14 @@ PcKey PosixPlatform::ReadKey() {
       if (!event.bell) return event.key;
       Bell();
     }
-    if (!decoder_.Pending() && !ReadyToRead(0)) {
+    if (!decoder_.Pending() && !ReadyToRead(calls_, 0)) {
       // About to wait: everything so far is shown first.
       FlushStandardOutput();
       ServiceSignals();
       Render();
     }
     struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
-    int n = poll(fds, wake_read_fd_ >= 0 ? 2 : 1,
+    int n = calls_.poll(fds, wake_read_fd_ >= 0 ? 2 : 1,
                  decoder_.Pending() ? escape_delay_ms_ : -1);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -493,7 +507,7 @@ PcKey PosixPlatform::ReadKey() {
     if (wake_read_fd_ >= 0 && (fds[1].revents & POLLIN)) ServiceSignals();
     if (fds[0].revents != 0) {
       uint8_t bytes[256];
-      ssize_t got = read(0, bytes, sizeof bytes);
+      ssize_t got = calls_.read(0, bytes, sizeof bytes);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) {
         // The terminal is gone (hung up): end as the break key would.
@@ -508,7 +522,7 @@ PcKey PosixPlatform::ReadKey() {
 
 bool PosixPlatform::KeyWaiting() {
   if (!input_is_console_) return false;
-  return decoder_.HasEvent() || decoder_.Pending() || ReadyToRead(0);
+  return decoder_.HasEvent() || decoder_.Pending() || ReadyToRead(calls_, 0);
 }
 
 void PosixPlatform::DiscardTypeAhead() {
@@ -556,25 +570,22 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
   RenderBeforeScrolledOutFills();
   if (in_position_ == in_length_) {
     FlushStandardOutput();
-    if (renderer_ && !ReadyToRead(0)) {
+    if (renderer_ && !ReadyToRead(calls_, 0)) {
       // Reading would block: show the screen first.
       ServiceSignals();
       Render();
     }
     ssize_t n;
     for (;;) {
-      n = read(0, in_, sizeof in_);
+      n = calls_.read(0, in_, sizeof in_);
       if (n >= 0) break;
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // Non-blocking standard input: wait for it to become readable.
-        struct pollfd poll_fd {
-          0, POLLIN, 0
-        };
-        poll(&poll_fd, 1, -1);
+        WaitUntilReady(0, POLLIN);
         continue;
       }
-      return FailedRead(errno, 0);
+      return FailedRead(errno, 0, calls_);
     }
     if (n == 0) return StandardInputRead{};
     in_position_ = 0;
@@ -587,16 +598,19 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
 }
 
 void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  if (out_length_ + bytes.size() > sizeof out_) FlushStandardOutput();
-  if (bytes.size() > sizeof out_) {
-    if (output_failed_) return;
-    if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
-      EndForFailedOutput(error_number);
-    }
-    return;
+  if (out_length_ + bytes.size() > sizeof out_) {
+    FlushStandardOutput();
+    if (bytes.size() > sizeof out_) return WriteUnbuffered(bytes);
   }
   std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
   out_length_ += bytes.size();
+}
+
+void PosixPlatform::WriteUnbuffered(std::span<const uint8_t> bytes) {
+  if (output_failed_) return;
+  if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
+    EndForFailedOutput(error_number);
+  }
 }
 
 void PosixPlatform::FlushStandardOutput() {
@@ -611,9 +625,9 @@ void PosixPlatform::FlushStandardOutput() {
   }
 }
 
-int PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
+int PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) const {
   while (length > 0) {
-    ssize_t n = write(fd, data, length);
+    ssize_t n = calls_.write(fd, data, length);
     if (n > 0) {
       data += n;
       length -= static_cast<size_t>(n);
@@ -624,16 +638,20 @@ int PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A descriptor set non-blocking by whoever shares it: wait until it
       // takes bytes again rather than drop them.
-      struct pollfd poll_fd {
-        fd, POLLOUT, 0
-      };
-      while (poll(&poll_fd, 1, -1) < 0 && errno == EINTR) {
-      }
+      WaitUntilReady(fd, POLLOUT);
       continue;
     }
     return errno;
   }
   return 0;
+}
+
+void PosixPlatform::WaitUntilReady(int fd, short events) const {
+  struct pollfd poll_fd {
+    fd, events, 0
+  };
+  while (calls_.poll(&poll_fd, 1, -1) < 0 && errno == EINTR) {
+  }
 }
 
 // Standard output cannot take the program's output. A reader that went away
@@ -644,7 +662,7 @@ int PosixPlatform::WriteAll(int fd, const uint8_t* data, size_t length) {
 void PosixPlatform::EndForFailedOutput(int error_number) {
   output_failed_ = true;
   GiveBack();
-  if (error_number == EPIPE) RaiseDefault(SIGPIPE);
+  if (error_number == EPIPE) calls_.end_by_signal(SIGPIPE);
   std::string line = "varnhold: standard output: ";
   line += std::strerror(error_number);
   line += '\n';
@@ -661,8 +679,9 @@ void PosixPlatform::EndForLostTerminal() {
   // Redirected standard output still gets what the run wrote.
   FlushStandardOutput();
   RestoreForSignal();
-  RaiseDefault(SIGHUP);
-  std::exit(kOutputFailedExitCode);
+  calls_.end_by_signal(SIGHUP);
+  calls_.exit(kOutputFailedExitCode);
+  std::abort();  // the exit does not come back
 }
 
 // --- process services --------------------------------------------------------
@@ -676,8 +695,19 @@ std::vector<std::string> PosixPlatform::Environment() const {
 
 }  // namespace
 
+const SystemCalls& RealSystemCalls() {
+  static constexpr SystemCalls kCalls = {
+      isatty, read, write, poll, fstat, RaiseDefault, std::exit,
+  };
+  return kCalls;
+}
+
+std::unique_ptr<Platform> MakePosixPlatform(const SystemCalls& calls) {
+  return std::make_unique<PosixPlatform>(calls);
+}
+
 std::unique_ptr<Platform> MakePosixPlatform() {
-  return std::make_unique<PosixPlatform>();
+  return MakePosixPlatform(RealSystemCalls());
 }
 
 }  // namespace varnhold

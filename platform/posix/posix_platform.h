@@ -8,8 +8,12 @@
 
 namespace varnhold {
 
+struct SystemCalls;
+
 // Makes the platform for this process (standard handles 0 and 1, the
-// environment, the terminal if there is one).
+// environment, the terminal if there is one), on the real system calls or
+// on a set that tests script (platform/posix/system_calls.h).
+std::unique_ptr<Platform> MakePosixPlatform(const SystemCalls& calls);
 std::unique_ptr<Platform> MakePosixPlatform();
 
 }  // namespace varnhold

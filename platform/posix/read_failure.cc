@@ -31,13 +31,13 @@ DeviceFailure ReadFailureKind(int error_number) {
   return DeviceFailure::kOther;
 }
 
-StandardInputRead FailedRead(int error_number, int fd) {
+StandardInputRead FailedRead(int error_number, int fd, const SystemCalls& calls) {
   StandardInputRead read;
   read.status = StandardInputRead::Status::kFailed;
   read.failure = ReadFailureKind(error_number);
   struct stat info {};
   read.failed_unit_is_disk =
-      fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) ||
+      calls.fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) ||
                                 S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode));
   return read;
 }

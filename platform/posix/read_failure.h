@@ -25,6 +25,7 @@
 #include <span>
 
 #include "platform/platform.h"
+#include "platform/posix/system_calls.h"
 
 namespace varnhold {
 
@@ -38,8 +39,10 @@ std::span<const ReadFailureRow> ReadFailureTable();
 
 DeviceFailure ReadFailureKind(int error_number);
 
-// The whole description of a read of `fd` that failed with `error_number`.
-StandardInputRead FailedRead(int error_number, int fd);
+// The whole description of a read of `fd` that failed with `error_number`;
+// what the descriptor is comes from `calls.fstat`.
+StandardInputRead FailedRead(int error_number, int fd,
+                             const SystemCalls& calls = RealSystemCalls());
 
 }  // namespace varnhold
 
