@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace varnhold {
 
@@ -110,11 +111,13 @@ template <>
 struct LanesOf<4> {
   typedef float Floats __attribute__((vector_size(16)));
   typedef int32_t Counts __attribute__((vector_size(16)));
+  static constexpr Counts kLane = {0, 1, 2, 3};
 };
 template <>
 struct LanesOf<8> {
   typedef float Floats __attribute__((vector_size(32)));
   typedef int32_t Counts __attribute__((vector_size(32)));
+  static constexpr Counts kLane = {0, 1, 2, 3, 4, 5, 6, 7};
 };
 
 template <int kLanes>
@@ -126,8 +129,10 @@ class RankedAmounts {
     // The lanes of the last block past the last amount are counted but not
     // used; zeros there raise no floating-point flag.
     std::fill(amounts_ + count, amounts_ + kSlots, 0.0f);
-    for (int i = 0; i < count; ++i) each_[i] = Floats{} + amounts_[i];
+    for (int i = 0; i < count; ++i) Splat(amounts_[i], each_[i]);
     for (int block = 0; block < count; block += kLanes) CountBlock(block);
+    const int last_block = (count + kLanes - 1) / kLanes * kLanes - kLanes;
+    for (int block = last_block; block >= 0; block -= kLanes) Reach(block);
   }
 
   void Place(LedgerVariables& v) const {
@@ -136,20 +141,14 @@ class RankedAmounts {
     for (int j = 0; j < count; ++j) slots[rank_[j]] = amounts_[j];
   }
 
+  // The first pass's comparisons, then the sum of last[k] - 1 over k = 1 to
+  // max smaller[j], with the sum of the max{p[j] : smaller[j] >= k} in it
+  // from Reach.
   OrderingStats Passes() const {
-    const int count = count_;
-    // From the last slot down, the first amount met with at least k smaller
-    // amounts before it is the one whose slot bounds last[k]: `reach` sums
-    // those slots over k = 1 to `most`, the largest count so far.
-    int most = 0;
     int reach = 0;
-    for (int j = count - 1; j >= 0; --j) {
-      const int rise = std::max(j - earlier_not_smaller_[j] - most, 0);
-      reach += rise * (j + 1);
-      most += rise;
-    }
-    // The first pass, then the sum of last[k] - 1 over k = 1 to most.
-    const int comparisons = std::max(count - 1, 0) + reach - most * (most + 1) / 2 - most;
+    for (int l = 0; l < kLanes; ++l) reach += reach_[l];
+    const int most = most_[0];
+    const int comparisons = std::max(count_ - 1, 0) + reach - most * (most + 1) / 2 - most;
     return {comparisons, most + 1};
   }
 
@@ -179,10 +178,74 @@ class RankedAmounts {
       earlier += (other >= these) & after_m;
       later += (other > these) & before_m;
     }
-    const Counts earlier_counts = -earlier;
     const Counts ranks = -(earlier + later);
-    std::memcpy(earlier_not_smaller_ + block, &earlier_counts, sizeof earlier_counts);
     std::memcpy(rank_ + block, &ranks, sizeof ranks);
+
+    // smaller[j] = j - #{i < j : a[i] >= a[j]}, 0 in the lanes past the
+    // last amount.
+    const Counts slot = kLane + block;
+    smaller_[block / kLanes] = (slot + earlier) & (slot < count_);
+  }
+
+  // Blocks from the last down. Going down the slots, max{p[j] : smaller[j]
+  // >= k} is the slot of the first amount met with smaller[j] >= k; so an
+  // amount whose smaller[j] exceeds every one above it, `above`, is that
+  // slot for the counts above + 1 to smaller[j]. reach_ sums the slots over
+  // the counts, most_ is the largest smaller[] so far (in every lane).
+  void Reach(int block) {
+    const Counts slot = kLane + block;
+    const Counts& smaller = smaller_[block / kLanes];
+    // The largest in this lane and the ones above it, in 1, 2, 4 steps.
+    Counts at_or_above = smaller, shifted;
+    for (int shift = 1; shift < kLanes; shift *= 2) {
+      ShiftDown(at_or_above, shift, shifted);
+      Max(at_or_above, shifted, at_or_above);
+    }
+    Counts above;
+    ShiftDown(at_or_above, 1, above);
+    Max(above, most_, above);
+    Counts rise;
+    Max(smaller - above, Counts{}, rise);
+    reach_ += rise * (slot + 1);
+    Counts lowest;
+    Broadcast(at_or_above, lowest);
+    Max(most_, lowest, most_);
+  }
+
+  // Vector helpers. Vectors go by reference: a 32-byte one passed by value
+  // would follow a calling convention that differs with and without AVX.
+  //
+  // x in every lane.
+  static void Splat(float x, Floats& splat) {
+    Splat(x, splat, std::make_integer_sequence<int, kLanes>());
+  }
+  template <int... kLane>
+  static void Splat(float x, Floats& splat, std::integer_sequence<int, kLane...>) {
+    splat = Floats{(static_cast<void>(kLane), x)...};
+  }
+  static void Max(const Counts& a, const Counts& b, Counts& max) { max = a > b ? a : b; }
+  // Lane l + shift into lane l, zeros into the top lanes.
+  static void ShiftDown(const Counts& x, int shift, Counts& shifted) {
+    switch (shift) {
+      case 1:
+        return ShiftDown<1>(x, shifted, std::make_integer_sequence<int, kLanes>());
+      case 2:
+        return ShiftDown<2>(x, shifted, std::make_integer_sequence<int, kLanes>());
+      default:
+        return ShiftDown<4>(x, shifted, std::make_integer_sequence<int, kLanes>());
+    }
+  }
+  template <int kShift, int... kLane>
+  static void ShiftDown(const Counts& x, Counts& shifted, std::integer_sequence<int, kLane...>) {
+    shifted = __builtin_shufflevector(x, Counts{}, (kLane + kShift)...);
+  }
+  // Lane 0 in every lane.
+  static void Broadcast(const Counts& x, Counts& broadcast) {
+    Broadcast(x, broadcast, std::make_integer_sequence<int, kLanes>());
+  }
+  template <int... kLane>
+  static void Broadcast(const Counts& x, Counts& broadcast, std::integer_sequence<int, kLane...>) {
+    broadcast = __builtin_shufflevector(x, x, (kLane * 0)...);
   }
 
   // Lanes above m, and below m, as masks.
@@ -204,8 +267,7 @@ class RankedAmounts {
 
   // The sum over the amounts from..to-1 of a[i] >= a[j] or of a[i] > a[j],
   // per lane j of `these`; four sums, so that the additions need not wait
-  // on each other. (Vectors go by reference: a 32-byte one passed by value
-  // would follow a calling convention that differs with and without AVX.)
+  // on each other.
   static constexpr bool kOrEqual = true;
   static constexpr bool kGreater = false;
   template <bool or_equal>
@@ -235,11 +297,15 @@ class RankedAmounts {
     sum = (sum0 + sum1) + (sum2 + sum3);
   }
 
+  static constexpr Counts kLane = LanesOf<kLanes>::kLane;
+
   int count_;
-  float amounts_[kSlots];
+  float amounts_[kSlots];  // the amounts in typed order, a[]
   int32_t rank_[kSlots];
-  int32_t earlier_not_smaller_[kSlots];
-  Floats each_[100];
+  Counts smaller_[kSlots / kLanes];  // per block
+  Counts most_{};
+  Counts reach_{};
+  Floats each_[100];  // each amount in every lane
 };
 
 OrderingStats OrderFourWide(LedgerVariables& v) {
