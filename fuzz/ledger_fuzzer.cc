@@ -100,13 +100,25 @@ std::optional<std::string> PlainEcho(const std::string& reply) {
 }
 
 // The value of a reply that is a plain decimal number (or empty: zero), as
-// the nearest Single.
+// the nearest Single to the number the rules read: only the first 18
+// significant digits count, the later ones are dropped (not rounded), each
+// later one before the point still a place of ten.
 std::optional<float> PlainAmount(const std::string& reply) {
   static const std::regex kNumber(R"( *([-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?)? *)");
   std::smatch match;
   if (!std::regex_match(reply, match, kNumber)) return std::nullopt;
   if (!match[1].matched) return 0.0f;
-  const std::string number = match[1].str();
+  std::string number = match[1].str();
+  int significant = 0;
+  for (char& c : number) {
+    if (c == 'e' || c == 'E') break;
+    if (c < '0' || c > '9') continue;
+    if (significant == 18) {
+      c = '0';
+    } else if (significant > 0 || c != '0') {
+      ++significant;
+    }
+  }
   const float value = std::strtof(number.c_str(), nullptr);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
