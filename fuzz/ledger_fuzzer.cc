@@ -100,9 +100,11 @@ std::optional<std::string> PlainEcho(const std::string& reply) {
 }
 
 // The value of a reply that is a plain decimal number (or empty: zero), as
-// the nearest Single to the number the rules read: only the first 18
-// significant digits count, the later ones are dropped (not rounded), each
-// later one before the point still a place of ten.
+// the rules read it: only the first 18 significant digits count, the later
+// ones are dropped (not rounded), each later one before the point still a
+// place of ten; the number is rounded to a Double and that to a Single (so
+// 17000000000.0000002 is the Double 17000000000, an exact half between two
+// Singles, and rounds to even, below).
 std::optional<float> PlainAmount(const std::string& reply) {
   static const std::regex kNumber(R"( *([-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?)? *)");
   std::smatch match;
@@ -119,7 +121,7 @@ std::optional<float> PlainAmount(const std::string& reply) {
       ++significant;
     }
   }
-  const float value = std::strtof(number.c_str(), nullptr);
+  const float value = static_cast<float>(std::strtod(number.c_str(), nullptr));
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
