@@ -215,6 +215,20 @@ void Console::PutChar(uint8_t c) {
   }
 }
 
+// The n bytes put at the front of the room, and with end_line a CR LF
+// after them (the room holds n + 2), handed over; the counted column moves
+// on over them, or starts again after the line end.
+inline void Console::CommitRun(std::span<uint8_t> room, size_t n, bool end_line) {
+  if (end_line) {
+    std::memcpy(room.data() + n, kCrLf, 2);
+    counted_column_ = 1;
+    platform_.CommitStandardOutput(n + 2);
+  } else {
+    counted_column_ += static_cast<int>(n);
+    platform_.CommitStandardOutput(n);
+  }
+}
+
 #if defined(__SSE2__)
 // Most texts hold no byte that standard output acts on. Such a text goes
 // into the room in whole words of sixteen, each stored before it is looked
@@ -250,14 +264,7 @@ void Console::PutChar(uint8_t c) {
     }
   }
   if (actions != 0) return false;
-  if (end_line) {
-    std::memcpy(out + n, kCrLf, 2);
-    counted_column_ = 1;
-    platform_.CommitStandardOutput(n + 2);
-  } else {
-    counted_column_ += static_cast<int>(n);
-    platform_.CommitStandardOutput(n);
-  }
+  CommitRun(room, n, end_line);
   return true;
 }
 #endif
@@ -278,14 +285,7 @@ void Console::PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end) {
     const std::span<uint8_t> room = platform_.StandardOutputRoom();
     if (room.size() >= n + 2) {
       CopyRun(room.data(), bytes.data(), n);
-      if (end == ItemEnd::kEndLine) {
-        std::memcpy(room.data() + n, kCrLf, 2);
-        counted_column_ = 1;
-        platform_.CommitStandardOutput(n + 2);
-      } else {
-        counted_column_ += static_cast<int>(n);
-        platform_.CommitStandardOutput(n);
-      }
+      CommitRun(room, n, end == ItemEnd::kEndLine);
       return;
     }
   }

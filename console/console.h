@@ -113,6 +113,7 @@ class Console {
   void PutBytesByRuns(std::span<const uint8_t> bytes);
   bool PutPlainBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t> room,
                              bool end_line);
+  void CommitRun(std::span<uint8_t> room, size_t n, bool end_line);
   void OutputPutChar(uint8_t c);
   void OutputLineEnd();
   void WriteOutput(std::span<const uint8_t> bytes);
