@@ -74,8 +74,8 @@ class TemplatePrinter {
   static constexpr size_t kLiteralRoom = 32;
   struct FirstMoneyField {
     bool usable = false;
-    // No literal byte is one that standard output acts on (the laid-out
-    // number never is), so the Console may copy the line unlooked at.
+    // No literal byte below 32 (the laid-out number has none either), so
+    // the Console may copy the line unlooked at (Console::PutPlainBytes).
     bool plain = false;
     uint8_t before_length = 0;
     uint8_t after_length = 0;
