@@ -112,13 +112,9 @@ void TemplatePrinter::PlanFirstMoneyField() {
   first_money_.field_token = *field_token;
   first_money_.next_field_token = *next_field;
   first_money_.usable = true;
-  // Without controls, as a TextConstant says it: no byte below 32.
-  auto without_controls = [](const char* bytes, size_t length) {
-    return std::none_of(bytes, bytes + length,
-                        [](char c) { return static_cast<unsigned char>(c) < 32; });
-  };
-  first_money_.plain = without_controls(first_money_.before, first_money_.before_length) &&
-                       without_controls(first_money_.after, first_money_.after_length);
+  first_money_.plain =
+      WithoutControls({first_money_.before, first_money_.before_length}) &&
+      WithoutControls({first_money_.after, first_money_.after_length});
 }
 
 // The ledger's every line: a money field with two decimals takes the

@@ -42,10 +42,19 @@ namespace varnhold {
 
 class TextOperand;
 
+// No byte below 32 in `text`: such a text can go to output without a look
+// for the control bytes it acts on.
+constexpr bool WithoutControls(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+  }
+  return true;
+}
+
 class TextConstant {
  public:
   constexpr TextConstant(std::string_view text)  // NOLINT
-      : text_(text), without_controls_(WithoutControls(text)) {}
+      : text_(text), without_controls_(varnhold::WithoutControls(text)) {}
   template <size_t N>
   constexpr TextConstant(const char (&text)[N])  // NOLINT
       : TextConstant(std::string_view(text, N - 1)) {}
@@ -53,17 +62,11 @@ class TextConstant {
     return {reinterpret_cast<const uint8_t*>(text_.data()), text_.size()};
   }
   uint16_t Length() const { return static_cast<uint16_t>(text_.size()); }
-  // No byte below 32: found when the constant is made (at compile time for
-  // the program's own texts), so that output need not look for controls.
+  // varnhold::WithoutControls of its bytes, found when the constant is made
+  // (at compile time for the program's own texts).
   constexpr bool WithoutControls() const { return without_controls_; }
 
  private:
-  static constexpr bool WithoutControls(std::string_view text) {
-    for (const char c : text) {
-      if (static_cast<unsigned char>(c) < 32) return false;
-    }
-    return true;
-  }
   std::string_view text_;
   bool without_controls_;
 };
