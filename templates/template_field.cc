@@ -521,6 +521,7 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
   if (!line.Plan(field, {}, {})) return 0;
   char room[MoneyLine::kRoom];
   const std::string_view laid_out = line.LayOut(cents, room);
+  if (laid_out.empty()) return 0;
   std::memcpy(buffer, laid_out.data(), laid_out.size());
   return laid_out.size();
 }
