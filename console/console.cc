@@ -137,9 +137,13 @@ template <bool kWord>
 [[gnu::always_inline]] inline bool Console::PutItemIntoRoom(std::span<const uint8_t> bytes,
                                                            ItemEnd end) {
   if (!run_.output_redirected || end == ItemEnd::kNextZone) return false;
-  const long left = static_cast<long>(width_) - (counted_column_ - 1);
-  return static_cast<long>(bytes.size()) <= std::min(left, 255L) &&
-         PutIntoRoom<kWord>(bytes, end == ItemEnd::kEndLine);
+  // What FitRule finds fitting, less the rare cases that take the general
+  // way (which puts no line end before them either): an item longer than
+  // the line at column 1, an empty one past the line's end. A word is at
+  // most fourteen bytes.
+  const size_t n = bytes.size();
+  const bool fits = static_cast<long>(n) + counted_column_ <= width_ + 1 && (kWord || n < 256);
+  return fits && PutIntoRoom<kWord>(bytes, end == ItemEnd::kEndLine);
 }
 
 // Any item the room did not take: FitRule, the bytes, the item's ending.
