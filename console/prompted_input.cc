@@ -39,8 +39,12 @@ void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
       console_.PutChar('?');
       console_.PutChar(' ');
     }
-    line_entry_.ReadLine();
-    if ((flags & input_flags::kKeepLine) == 0) console_.EndInputLine();
+    if ((flags & input_flags::kKeepLine) != 0) {
+      line_entry_.ReadLine();
+    } else if (!line_entry_.ReadWholeLineAtHand()) {
+      line_entry_.ReadLine();
+      console_.EndInputLine();
+    }
     if (ConvertLine(list) == Outcome::kAccepted) break;
     RedoFromStart();
   }
@@ -55,6 +59,17 @@ PromptedInput::Outcome PromptedInput::ConvertLine(InputTypeList list) {
                                 list.size() > 3 ? list.size() - 3 : 0);
   const uint8_t* line = line_entry_.LineBuffer();
   const size_t length = line_entry_.Length();
+  // One Single item, the amount of a ledger entry: a reply that is a plain
+  // number converts without the loop over the items.
+  if (items == 1 && static_cast<ItemType>(list[3]) == ItemType::kSingle) {
+    float single;
+    if (ConvertLineToSingle(arithmetic_, line, length, single)) {
+      numbers_[0] = single;
+      types_[0] = ItemType::kSingle;
+      pending_ = 1;
+      return Outcome::kAccepted;
+    }
+  }
   size_t position = 0;
   for (size_t item = 0; item < items; ++item) {
     if (pending_ == kMaxPending) return Outcome::kRefused;
