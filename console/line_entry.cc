@@ -151,13 +151,19 @@ static size_t CharacterRunEnd(std::span<const uint8_t> bytes, size_t from) {
 // bytes; then Enter, with nothing pending, only ends the line at its end.
 // Gives false, taking nothing, for anything else (an empty line included:
 // its line feed may be the second byte of a CR LF).
+bool LineEntry::TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken) {
+  if (length_ != 0 || pending_count_ != 0 || insert_) return false;
+  return PutWholeLine(bytes, taken);
+}
+
+// TakeWholeLine once the line is known to be fresh: the reply, Enter
+// included, from bytes[taken] on, as the whole line, done.
 //
 // Most replies end within the first sixteen bytes at hand: then the one
 // block looked at is the reply, and it goes into the line whole, the bytes
 // after the reply landing past the line's end.
-[[gnu::always_inline]] inline bool LineEntry::TakeWholeLine(std::span<const uint8_t> bytes,
-                                                            size_t& taken) {
-  if (length_ != 0 || pending_count_ != 0 || insert_) return false;
+[[gnu::always_inline]] inline bool LineEntry::PutWholeLine(std::span<const uint8_t> bytes,
+                                                           size_t& taken) {
   const uint8_t* const from = bytes.data() + taken;
   const size_t left = bytes.size() - taken;
   size_t count;
@@ -201,9 +207,12 @@ static size_t CharacterRunEnd(std::span<const uint8_t> bytes, size_t from) {
 
 bool LineEntry::ReadWholeLineAtHand() {
   if (echo_) return false;
-  StartLine();
   size_t taken = 0;
-  if (!TakeWholeLine(platform_.StandardInputAtHand(), taken)) return false;
+  // A fresh line, as StartLine makes it, with the reply in it: with nothing
+  // shown the start needs no position.
+  if (!PutWholeLine(platform_.StandardInputAtHand(), taken)) return false;
+  insert_ = false;
+  pending_count_ = 0;
   platform_.TakeStandardInput(taken);
   // FinishLine's echo (both handles are redirected, and there is no cursor
   // to hide) and the line end: the reply holds only plain characters.

@@ -95,6 +95,7 @@ class LineEntry {
   // The bytes of standard input already read ahead, until the line is done.
   void FeedBytesAtHand(std::span<const uint8_t> bytes);
   bool TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken);
+  bool PutWholeLine(std::span<const uint8_t> bytes, size_t& taken);
   void Act(EditKey key);
   void ActOnEditingCode(uint8_t code);
   void Beep();

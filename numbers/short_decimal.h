@@ -3,12 +3,12 @@
 //
 //   "67.09"   -> 67.089996337890625 (bits 42862E14), as the scan gives it
 //   "-0.50"   -> -0.5       "+1234567890.1234" -> 1234567936
-//   "-0"      -> +0         (the scan gives +0 for every number without a
+//   "-0", "-", "." -> +0    (the scan gives +0 for every number without a
 //                            significant digit)
-//   "1e5", "1 000", ".", "12345678901", "1.23456", "1%" -> refused
+//   "1e5", "1 000", "12345678901", "1.23456", "1%", "1..", "&H1" -> refused
 //
 // The form: an optional sign, up to 10 digits, and optionally a point and up
-// to 4 digits, with at least one digit in all and nothing after it.
+// to 4 digits, with nothing after them.
 //
 // Why the one division gives the Single of the general way. Let x = m / 10^k
 // be the reply's magnitude, m < 10^14 its digits as an integer, k <= 4 the
@@ -69,16 +69,22 @@ inline constexpr double kTenTo[kMaxFractionDigits + 1] = {1, 10, 100, 1000, 1000
   const uint8_t* const integer_start = p;
   // Wraps round on a long run of digits, which the counts below refuse.
   uint64_t digits = 0;
-  p = number_scan_internal::AccumulateDigits(p, digits);
+  unsigned digit;
+  while ((digit = *p - unsigned{'0'}) <= 9) {
+    digits = digits * 10 + digit;
+    ++p;
+  }
   const size_t integer_digits = static_cast<size_t>(p - integer_start);
   size_t fraction_digits = 0;
   if (*p == '.') {
     const uint8_t* const fraction_start = ++p;
-    p = number_scan_internal::AccumulateDigits(p, digits);
+    while ((digit = *p - unsigned{'0'}) <= 9) {
+      digits = digits * 10 + digit;
+      ++p;
+    }
     fraction_digits = static_cast<size_t>(p - fraction_start);
   }
-  if (p != end || integer_digits > kMaxIntegerDigits || fraction_digits > kMaxFractionDigits ||
-      integer_digits + fraction_digits == 0) {
+  if (p != end || integer_digits > kMaxIntegerDigits || fraction_digits > kMaxFractionDigits) {
     return false;
   }
   // The sign on the integer, so that m = 0 gives +0 either way.
