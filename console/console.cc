@@ -93,29 +93,13 @@ size_t NextOutputAction(std::span<const uint8_t> bytes, size_t from) {
   return i;
 }
 
-// Copies n bytes in words of 16, 8 or 4, the last word of a copy
-// overlapping the one before it. Inline: most copies are a few bytes.
-[[gnu::always_inline]] inline void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
-  if (n >= 16) {
-    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, in + i, 16);
-    std::memcpy(out + n - 16, in + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(out, in, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, in, 4);
-    std::memcpy(out + n - 4, in + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) out[i] = in[i];
-  }
-}
-
-// Decimal text of a print item: sign position, digits, one blank.
+// Decimal text of a print item: sign position, digits, one blank. The
+// buffer holds sixteen bytes so that the text can be copied as one word.
 //   1 -> " 1 ",  -32768 -> "-32768 ",  -2147483648 -> "-2147483648 "
-size_t IntegerItemText(int32_t value, char (&text)[13]) {
+size_t IntegerItemText(int32_t value, char (&text)[16]) {
   text[0] = value < 0 ? '-' : ' ';
   const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-  char* const end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
+  char* const end = std::to_chars(text + 1, text + 12, magnitude).ptr;
   *end = ' ';
   return static_cast<size_t>(end + 1 - text);
 }
@@ -144,30 +128,54 @@ inline void Console::FitRule(size_t length) {
   if (!fits && column != 1) NewLine();
 }
 
-void Console::PrintTextItem(TextOperand text, ItemEnd end) {
-  // Looked up once: nothing between here and the output allocates text.
-  const TextBytes bytes = text.Bytes();
+// Redirected, an item of bytes that standard output does not act on, which
+// fits the line (so FitRule puts no line end before it) and whose ending is
+// none or a line end, goes into the room in one step; false, with nothing
+// put, when any of that does not hold. kWord: `bytes` can be read as one
+// word of sixteen.
+template <bool kWord>
+[[gnu::always_inline]] inline bool Console::PutItemIntoRoom(std::span<const uint8_t> bytes,
+                                                           ItemEnd end) {
+  if (!run_.output_redirected || end == ItemEnd::kNextZone) return false;
+  const long left = static_cast<long>(width_) - (counted_column_ - 1);
+  return static_cast<long>(bytes.size()) <= std::min(left, 255L) &&
+         PutIntoRoom<kWord>(bytes, end == ItemEnd::kEndLine);
+}
+
+// Any item the room did not take: FitRule, the bytes, the item's ending.
+// Apart from the output statements, whose common case then calls nothing
+// and saves no registers.
+void Console::PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end) {
   FitRule(bytes.size());
-  if (text.KnownWithoutControls()) {
+  if (plain) {
     PutPlainBytes(bytes, end);
   } else {
     PutBytes(bytes, end);
   }
 }
 
-inline void Console::PrintNumberText(const char* text, size_t length, ItemEnd end) {
-  FitRule(length);
-  PutPlainBytes({reinterpret_cast<const uint8_t*>(text), length}, end);
+void Console::PrintTextItem(TextOperand text, ItemEnd end) {
+  // Looked up once: nothing between here and the output allocates text.
+  const TextBytes bytes = text.Bytes();
+  const bool plain = text.KnownWithoutControls();
+  if (plain && PutItemIntoRoom<false>(bytes, end)) return;
+  PrintItem(bytes, plain, end);
 }
 
 void Console::PrintIntItem(int16_t value, ItemEnd end) {
-  char text[13];
-  PrintNumberText(text, IntegerItemText(value, text), end);
+  char text[16];
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text),
+                                       IntegerItemText(value, text));
+  if (PutItemIntoRoom<true>(bytes, end)) return;
+  PrintItem(bytes, true, end);
 }
 
 void Console::PrintLongItem(int32_t value, ItemEnd end) {
-  char text[13];
-  PrintNumberText(text, IntegerItemText(value, text), end);
+  char text[16];
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text),
+                                       IntegerItemText(value, text));
+  if (PutItemIntoRoom<true>(bytes, end)) return;
+  PrintItem(bytes, true, end);
 }
 
 void Console::EndStatement(ItemEnd end) {
@@ -269,27 +277,9 @@ inline void Console::CommitRun(std::span<uint8_t> room, size_t n, bool end_line)
 }
 #endif
 
-void Console::PutBytes(std::span<const uint8_t> bytes) {
-  if (run_.output_redirected && bytes.empty()) return;  // an empty prompt, say
-  PutStatementBytes(bytes, false);
-}
-
 void Console::PutBytes(std::span<const uint8_t> bytes, ItemEnd end) {
   PutStatementBytes(bytes, end == ItemEnd::kEndLine);
   if (end == ItemEnd::kNextZone) EndStatement(end);
-}
-
-void Console::PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end) {
-  if (run_.output_redirected && end != ItemEnd::kNextZone) {
-    const size_t n = bytes.size();
-    const std::span<uint8_t> room = platform_.StandardOutputRoom();
-    if (room.size() >= n + 2) {
-      CopyRun(room.data(), bytes.data(), n);
-      CommitRun(room, n, end == ItemEnd::kEndLine);
-      return;
-    }
-  }
-  PutBytes(bytes, end);
 }
 
 // The bytes at the print position and, with end_line, the line end that
@@ -378,7 +368,9 @@ void Console::PrintMessage(uint16_t number) {
   }
 }
 
-void Console::EndInputLine() {
+// EndInputLine where the reply was typed on the screen, or where the room
+// cannot take the line end.
+void Console::EndTypedInputLine() {
   if (!run_.output_redirected) {
     ScreenNewLine();
     return;
@@ -386,21 +378,6 @@ void Console::EndInputLine() {
   OutputLineEnd();
   if (!run_.input_redirected) ScreenNewLine();
 }
-
-// Into the room the platform lends when the bytes fit there, which sends
-// them as the write call would, without a call per short run.
-inline void Console::WriteOutput(std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return;
-  const std::span<uint8_t> room = platform_.StandardOutputRoom();
-  if (bytes.size() <= room.size()) {
-    CopyRun(room.data(), bytes.data(), bytes.size());
-    platform_.CommitStandardOutput(bytes.size());
-    return;
-  }
-  platform_.WriteStandardOutput(bytes);
-}
-
-void Console::WriteStandardOutput(std::span<const uint8_t> bytes) { WriteOutput(bytes); }
 
 // CR LF, for a line end on standard output.
 inline void Console::OutputLineEnd() {

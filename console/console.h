@@ -20,6 +20,7 @@
 #define VARNHOLD_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "text/text_value.h"
@@ -52,14 +53,23 @@ class Console {
 
   // --- character services ---
   void PutChar(uint8_t c);
-  void PutBytes(std::span<const uint8_t> bytes);
+  void PutBytes(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return;  // an empty prompt, say: nothing moves
+    PutStatementBytes(bytes, false);
+  }
   // PutBytes, then the statement's ending as EndStatement gives it; on the
   // redirected route the bytes and a line end go into the room together.
   void PutBytes(std::span<const uint8_t> bytes, ItemEnd end);
   // The same for bytes known to hold none that standard output acts on (0,
   // 9 to 13), such as the characters of a laid-out number: on the
   // redirected route they are copied with no look at them.
-  void PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end);
+  [[gnu::always_inline]] void PutPlainBytes(std::span<const uint8_t> bytes, ItemEnd end) {
+    if (run_.output_redirected && end != ItemEnd::kNextZone &&
+        PutIntoRoom(bytes, end == ItemEnd::kEndLine)) {
+      return;
+    }
+    PutBytes(bytes, end);
+  }
   // All bytes of a text at the print position with no FitRule: the prompt
   // of prompted input, printed again on every redo, so nothing is consumed.
   void PutText(const TextOperand& text) { PutBytes(text.Bytes()); }
@@ -68,7 +78,10 @@ class Console {
   void PrintMessage(uint16_t number);
   // The line end after a typed reply (also on the screen when only standard
   // output is redirected, so the screen moves past the typed line).
-  void EndInputLine();
+  void EndInputLine() {
+    if (run_.output_redirected && run_.input_redirected && PutIntoRoom({}, true)) return;
+    EndTypedInputLine();
+  }
 
   // Direct console output (bell, error report, "*Break*", key wait): to
   // standard output when it is redirected, else onto the screen at the
@@ -77,7 +90,7 @@ class Console {
   void WriteDirect(std::span<const uint8_t> bytes);
   // Bytes to standard output exactly as they are, whatever the route: no
   // byte acted on, the counted column not moved (the echo of a reply).
-  void WriteStandardOutput(std::span<const uint8_t> bytes);
+  void WriteStandardOutput(std::span<const uint8_t> bytes) { WriteOutput(bytes); }
 
   // --- the screen, for line entry ---
   // Writes c as its glyph at the print position (control bytes included),
@@ -105,6 +118,61 @@ class Console {
   Platform& Machine() { return platform_; }
 
  private:
+  // Copies n bytes in words of 16, 8 or 4, the last word of a copy
+  // overlapping the one before it; up to 64 bytes with no loop. Inline:
+  // most copies are a few bytes, the longest an output line.
+  [[gnu::always_inline]] static void CopyRun(uint8_t* out, const uint8_t* in, size_t n) {
+    if (n >= 16) {
+      if (n <= 32) {
+        std::memcpy(out, in, 16);
+      } else if (n <= 64) {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + 16, in + 16, 16);
+        std::memcpy(out + n - 32, in + n - 32, 16);
+      } else {
+        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(out + i, in + i, 16);
+      }
+      std::memcpy(out + n - 16, in + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(out, in, 8);
+      std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + n - 4, in + n - 4, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) out[i] = in[i];
+    }
+  }
+  // Redirected: bytes that standard output does not act on, and with
+  // end_line the line end, straight into the room the platform lends, the
+  // counted column moved on over them or started again after the line end.
+  // False, with nothing put, when the room cannot hold the bytes and a line
+  // end (one is stored after them either way: fewer branches than asking).
+  // Inline: with the write into the room it is most of every output
+  // statement, and every member it needs is read before the bytes are
+  // stored (a store of bytes may alias any of them).
+  // kWord: the bytes are at most fourteen, in a buffer that can be read as
+  // one word of sixteen, which is copied whole (the room must hold it).
+  template <bool kWord = false>
+  [[gnu::always_inline]] bool PutIntoRoom(std::span<const uint8_t> bytes, bool end_line) {
+    Platform& platform = platform_;
+    const int column = counted_column_;
+    const size_t n = bytes.size();
+    const std::span<uint8_t> room = platform.StandardOutputRoom();
+    if (room.size() < (kWord ? 16 : n + 2)) [[unlikely]] return false;
+    uint8_t* const out = room.data();
+    if constexpr (kWord) {
+      std::memcpy(out, bytes.data(), 16);
+    } else {
+      CopyRun(out, bytes.data(), n);
+    }
+    out[n] = 13;
+    out[n + 1] = 10;
+    counted_column_ = end_line ? 1 : column + static_cast<int>(n);
+    platform.CommitStandardOutput(end_line ? n + 2 : n);
+    return true;
+  }
+  void EndTypedInputLine();
   void FitRule(size_t length);
   void ScreenPutChar(uint8_t c);
   void LineFeed();
@@ -116,8 +184,21 @@ class Console {
   void CommitRun(std::span<uint8_t> room, size_t n, bool end_line);
   void OutputPutChar(uint8_t c);
   void OutputLineEnd();
-  void WriteOutput(std::span<const uint8_t> bytes);
-  void PrintNumberText(const char* text, size_t length, ItemEnd end);
+  // Into the room the platform lends when the bytes fit there, which sends
+  // them as the write call would, without a call per short run.
+  void WriteOutput(std::span<const uint8_t> bytes) {
+    Platform& platform = platform_;
+    const std::span<uint8_t> room = platform.StandardOutputRoom();
+    if (bytes.size() <= room.size()) [[likely]] {
+      CopyRun(room.data(), bytes.data(), bytes.size());
+      platform.CommitStandardOutput(bytes.size());
+      return;
+    }
+    platform.WriteStandardOutput(bytes);
+  }
+  template <bool kWord>
+  bool PutItemIntoRoom(std::span<const uint8_t> bytes, ItemEnd end);
+  [[gnu::noinline]] void PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end);
 
   Platform& platform_;
   // output_redirected chooses the OutputRoute: standard output when set.

@@ -311,7 +311,7 @@ TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
 
           FakePlatform fake;
           fake.output_is_console = false;
-          fake.lent_output_size = lent;
+          fake.SetLentOutputSize(lent);
           Console console(fake, run_);
           console.PutBytes(TextConstant(text).Bytes());
           EXPECT_EQ(fake.output, one_by_one.output) << int{b} << " at " << place << " of " << length;
@@ -357,7 +357,7 @@ TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
   for (size_t size : {0, 1, 3, 4, 5, 9, 16, 256}) {
     FakePlatform fake;
     fake.output_is_console = false;
-    fake.lent_output_size = size;
+    fake.SetLentOutputSize(size);
     RunState run{.input_redirected = true, .output_redirected = true};
     Console console(fake, run);
     console.PutBytes(TextConstant("abcd").Bytes());

@@ -2,7 +2,15 @@
 
 namespace varnhold {
 
-FakePlatform::FakePlatform(int rows, int width) : screen_(rows, width) {}
+FakePlatform::FakePlatform(int rows, int width) : screen_(rows, width) {
+  room_.watched = true;
+  SetLentOutputSize(32);
+}
+
+void FakePlatform::SetLentOutputSize(size_t size) {
+  EmptyRoom();
+  room_.end = lent_output_.data() + std::min(size, kLentOutputSize);
+}
 
 void FakePlatform::TypeText(std::string_view text) {
   for (char c : text) keys.push_back(CharacterKey(static_cast<uint8_t>(c)));
@@ -58,18 +66,15 @@ StandardInputRead FakePlatform::ReadStandardInput() {
 
 void FakePlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
   output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  lent_filled_ = 0;
+  EmptyRoom();
 }
 
-std::span<uint8_t> FakePlatform::StandardOutputRoom() {
-  const size_t size = std::min(lent_output_size, kLentOutputSize);
-  return std::span<uint8_t>(lent_output_).first(size).subspan(std::min(lent_filled_, size));
-}
-
-void FakePlatform::CommitStandardOutput(size_t count) {
-  if (count > StandardOutputRoom().size()) throw RoomOverrun{};
-  output.append(reinterpret_cast<const char*>(lent_output_.data() + lent_filled_), count);
-  lent_filled_ += count;
+void FakePlatform::WatchCommit(size_t count) {
+  if (room_.next > room_.end) {
+    room_.next -= count;
+    throw RoomOverrun{};
+  }
+  output.append(reinterpret_cast<const char*>(room_.next - count), count);
   committed_bytes += count;
 }
 

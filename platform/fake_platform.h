@@ -48,10 +48,11 @@ class FakePlatform : public Platform {
   bool extended_hardware = true;
   size_t text_space_room = 64 * 1024;
   FrameCheck frame;
-  // The standard output buffer lent as room (at most kLentOutputSize
-  // bytes; 0 lends none). It fills with each commit and starts empty again
-  // after a write or a flush, as a real buffer does when it is sent.
-  size_t lent_output_size = 32;
+  // The standard output buffer lent as room: 32 bytes unless set (at most
+  // kLentOutputSize; 0 lends none). It fills with each commit and starts
+  // empty again after a write or a flush, as a real buffer does when it is
+  // sent.
+  void SetLentOutputSize(size_t size);
   static constexpr size_t kLentOutputSize = 256;
 
   // --- results ---
@@ -97,10 +98,8 @@ class FakePlatform : public Platform {
   // The reads made so far (each at least one byte).
   size_t input_reads_made = 0;
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
-  void FlushStandardOutput() override { lent_filled_ = 0; }
-  std::span<uint8_t> StandardOutputRoom() override;
-  // Throws RoomOverrun for more bytes than the room holds.
-  void CommitStandardOutput(size_t count) override;
+  void FlushStandardOutput() override { EmptyRoom(); }
+  // A commit of more bytes than the room holds throws RoomOverrun.
   struct RoomOverrun {};
   // Thrown by TakeStandardInput for more bytes than are at hand.
   struct TakenPastRead {};
@@ -125,8 +124,10 @@ class FakePlatform : public Platform {
   size_t ReadEnd() const;
   size_t input_position_ = 0;
   size_t input_read_end_ = 0;  // with input_reads: the end of the bytes read
+  void WatchCommit(size_t count) override;
+  // The whole lent buffer is room again.
+  void EmptyRoom() { room_.next = lent_output_.data(); }
   std::array<uint8_t, kLentOutputSize> lent_output_{};
-  size_t lent_filled_ = 0;
 };
 
 }  // namespace varnhold

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace varnhold {
@@ -47,6 +48,33 @@ TEST(FakePlatformInput, ScriptedReadsBringTheInputInPieces) {
   fake.TakeStandardInput(2);
   EXPECT_EQ(fake.ReadStandardInput().status, StandardInputRead::Status::kEnd);
   EXPECT_EQ(fake.input_reads_made, 3u);
+}
+
+// The lent room: a commit shows in the output at once and shrinks the
+// room; one past the room is refused with nothing recorded; a write or a
+// flush sends the buffer, so the whole room is lent again.
+TEST(FakePlatformOutput, CommitsShowAtOnceAndAWriteEmptiesTheRoom) {
+  FakePlatform fake;
+  fake.SetLentOutputSize(8);
+  std::span<uint8_t> room = fake.StandardOutputRoom();
+  ASSERT_EQ(room.size(), 8u);
+  std::memcpy(room.data(), "abc", 3);
+  fake.CommitStandardOutput(3);
+  EXPECT_EQ(fake.output, "abc");
+  EXPECT_EQ(fake.StandardOutputRoom().size(), 5u);
+  EXPECT_THROW(fake.CommitStandardOutput(6), FakePlatform::RoomOverrun);
+  EXPECT_EQ(fake.output, "abc");
+  EXPECT_EQ(fake.StandardOutputRoom().size(), 5u);
+  fake.WriteStandardOutput(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("xy"), 2));
+  EXPECT_EQ(fake.output, "abcxy");
+  EXPECT_EQ(fake.committed_bytes, 3u);
+  EXPECT_EQ(fake.StandardOutputRoom().size(), 8u);
+  fake.CommitStandardOutput(8);
+  EXPECT_TRUE(fake.StandardOutputRoom().empty());
+  fake.FlushStandardOutput();
+  EXPECT_EQ(fake.StandardOutputRoom().size(), 8u);
+  fake.SetLentOutputSize(0);
+  EXPECT_TRUE(fake.StandardOutputRoom().empty());
 }
 
 }  // namespace

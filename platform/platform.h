@@ -109,9 +109,17 @@ class Platform {
   // Any other call on the platform may move or shrink the room: ask again
   // after one. REQUIRES (commit): n is at most the size of the room last
   // given, and nothing else was called on the platform since.
-  virtual std::span<uint8_t> StandardOutputRoom() { return {}; }
-  virtual void CommitStandardOutput(size_t count) { (void)count; }
+  //
+  // Both are plain inline calls on two pointers the platform keeps in
+  // `room_`, not virtual ones: a redirected run makes several puts per
+  // line, and each is then a bounds check, a copy and an addition.
+  std::span<uint8_t> StandardOutputRoom() const { return {room_.next, room_.end}; }
+  void CommitStandardOutput(size_t count) {
+    room_.next += count;
+    if (room_.watched) [[unlikely]] WatchCommit(count);
+  }
 
+  // --- process services ----------------------------------------------------
   // --- process services ----------------------------------------------------
   virtual SystemVersion Version() const = 0;
   // Every environment entry, "NAME=value".
@@ -129,6 +137,22 @@ class Platform {
   // first. A real process does not come back from it; the in-memory
   // platform records the code and returns.
   virtual void EndProcess(int exit_code) = 0;
+
+ protected:
+  // The part of the platform's standard output buffer it lends: from
+  // `next` (where the next byte goes) to `end`. The platform sets both and
+  // reads `next` back as the end of what its buffer holds; a platform that
+  // lends nothing leaves both null.
+  struct OutputRoom {
+    uint8_t* next = nullptr;
+    uint8_t* end = nullptr;
+    // Set by a platform that must see each commit as it is made (the
+    // in-memory one, which records the bytes at once): WatchCommit is then
+    // called after `next` has moved on over them.
+    bool watched = false;
+  };
+  virtual void WatchCommit(size_t count) { (void)count; }
+  OutputRoom room_;
 };
 
 }  // namespace varnhold

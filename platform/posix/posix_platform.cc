@@ -192,10 +192,6 @@ class PosixPlatform : public Platform {
   void TakeStandardInput(size_t count) override { in_position_ += count; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override;
-  std::span<uint8_t> StandardOutputRoom() override {
-    return {out_ + out_length_, sizeof out_ - out_length_};
-  }
-  void CommitStandardOutput(size_t count) override { out_length_ += count; }
 
   SystemVersion Version() const override { return {3, 30}; }
   std::vector<std::string> Environment() const override;
@@ -271,8 +267,10 @@ class PosixPlatform : public Platform {
   uint8_t in_[65536];
   size_t in_position_ = 0;
   size_t in_length_ = 0;
+  // The filled part ends at room_.next; the rest, to room_.end, is lent
+  // as room.
   uint8_t out_[65536];
-  size_t out_length_ = 0;  // the filled part; the rest is lent as room
+  size_t OutLength() const { return static_cast<size_t>(room_.next - out_); }
 };
 
 // A descriptor the platform opens for itself never takes the number of a
@@ -314,6 +312,8 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
       glyphs_(terminal_fd_ >= 0 || input_is_console_ ? LocaleGlyphs() : GlyphSet::Ascii()),
       decoder_(glyphs_),
       escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
+  room_.next = out_;
+  room_.end = out_ + sizeof out_;
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
@@ -598,12 +598,12 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
 }
 
 void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  if (out_length_ + bytes.size() > sizeof out_) {
+  if (bytes.size() > static_cast<size_t>(room_.end - room_.next)) {
     FlushStandardOutput();
     if (bytes.size() > sizeof out_) return WriteUnbuffered(bytes);
   }
-  std::memcpy(out_ + out_length_, bytes.data(), bytes.size());
-  out_length_ += bytes.size();
+  std::memcpy(room_.next, bytes.data(), bytes.size());
+  room_.next += bytes.size();
 }
 
 void PosixPlatform::WriteUnbuffered(std::span<const uint8_t> bytes) {
@@ -616,9 +616,9 @@ void PosixPlatform::WriteUnbuffered(std::span<const uint8_t> bytes) {
 void PosixPlatform::FlushStandardOutput() {
   // The echo on the terminal first: a reply it takes back must be gone
   // before the transcript brings the reply back through a pipe.
-  if (!output_is_console_ && out_length_ > 0 && !output_failed_) Render();
-  const size_t length = out_length_;
-  out_length_ = 0;
+  if (!output_is_console_ && OutLength() > 0 && !output_failed_) Render();
+  const size_t length = OutLength();
+  room_.next = out_;
   if (output_failed_) return;
   if (int error_number = WriteAll(1, out_, length)) {
     EndForFailedOutput(error_number);
