@@ -3,8 +3,10 @@
 // The layout benchmarks lay out the same 1,024 amounts in the ledger's
 // balance and credit fields: LayoutNumber alone (digits made beforehand, as
 // the layout step of PrintTemplatedItem sees them), the digits and the layout
-// together, and the whole PrintTemplatedItem through a Console writing to the
-// in-memory machine. snprintf("%'15.2f") on the same values is the yardstick.
+// together, the money line from the hundredths, and the whole
+// PrintTemplatedItem through a Console writing to the in-memory machine (one
+// template, and the ledger's templates taking turns). snprintf("%'15.2f") on
+// the same values is the yardstick.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,6 +118,45 @@ void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
   }
 }
 BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, "CREDIT: $$###,###.##");
+
+// The ledger's posting lines: the debit and the credit template taking
+// turns (each change copies the template, as every statement of another
+// template does), then the balance template, each given as its constant.
+void BM_PostingLines(benchmark::State& state) {
+  static constexpr TextConstant kTemplates[] = {"DEBIT:  $$###,###.##", "CREDIT: $$###,###.##",
+                                                "Your Balance is $$##,###,###.##"};
+  FakePlatform platform;
+  platform.output_is_console = false;
+  RunState run;
+  run.output_redirected = true;
+  Console console(platform, run);
+  TextSpace space(64 * 1024);
+  TemplatePrinter templates(console, space, Hardware());
+  platform.output.reserve(1 << 20);
+  size_t i = 0;
+  for (auto _ : state) {
+    const float amount = Amounts()[i++ % kValues];
+    templates.BeginTemplate(kTemplates[(i >> 5) % 3]);  // 32 lines of each in turn
+    templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
+    if (platform.output.size() > (1 << 19)) platform.output.clear();
+  }
+}
+BENCHMARK(BM_PostingLines);
+
+// The money line alone: hundredths from the Single and the line laid out.
+void BM_MoneyLine(benchmark::State& state) {
+  const TemplateField field = FieldOf(kCreditField);
+  MoneyLine line;
+  line.Plan(field, TextConstant("CREDIT: ").Bytes(), {});
+  char room[MoneyLine::kRoom];
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string_view laid_out = line.LayOut(*SingleInCents(Amounts()[i++ % kValues]), room);
+    benchmark::DoNotOptimize(laid_out);
+    benchmark::DoNotOptimize(room);
+  }
+}
+BENCHMARK(BM_MoneyLine);
 
 void BM_Order100Ascending(benchmark::State& state) {
   TextSpace space(1024);

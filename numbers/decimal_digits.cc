@@ -167,9 +167,9 @@ DecimalDigits IntegerDecimalDigits(int32_t value) {
 }
 
 // Why the cents from the bits are the cents of the sixteen digits. A Single
-// below 2^23 is m x 2^q with m an integer below 2^24 and q <= -1, so 100
-// times it is 100m / 2^s with s = -q, and rounding that half up takes
-// (100m + 2^(s-1)) >> s, all exact in 64 bits (100m < 2^31).
+// below 2^23 is m x 2^-s with m an integer below 2^24 and s >= 1, so 100
+// times it is 100m / 2^s, and rounding that half up gives floor(100m / 2^s
+// + 1/2).
 //
 // The sixteen digits are the value to within half a unit of the sixteenth
 // digit plus the scaling's error, less than 10^-15 of the value. A value
@@ -180,21 +180,29 @@ DecimalDigits IntegerDecimalDigits(int32_t value) {
 // (for s >= 2 the difference of the numerators is odd; s = 1 and below give
 // whole cents), which is at least 1 / (100m) > 4 x 10^-10 of the value. So
 // the digits and the value lie on the same side of every half-cent and
-// round to the same cents. bench/checks/cents_check.cc compares the two on every
-// half-cent and on hundreds of millions of other values.
+// round to the same cents. bench/checks/cents_check.cc compares the two on
+// every half-cent and on hundreds of millions of other values.
+//
+// Why a Double computes floor(x + 1/2) for x = 100m / 2^s exactly. The
+// product x has at most 31 significant bits (100m < 2^31), so the multiply
+// is exact. With 2^t <= x < 2^(t+1), 2^-s > 2^(t-31), so x's lowest bit is
+// at 2^(t-30) or above: for x >= 1/2 the sum x + 1/2 lies below 2^(t+2) and
+// spans at most 32 bits, and for 2^-23 <= x < 1/2 it lies below 1 and spans
+// at most 30 - t <= 53 bits; either way it is exact, and truncating it is
+// the floor. Below 2^-23 the rounded sum still lies in [1/2, 1) (1/2 and
+// 1/2 + 2^-23 are Doubles and rounding keeps order), which truncates to 0,
+// the cents of anything below half a cent. A fused multiply-add rounds the
+// exact sum once, which changes none of this; and nothing in the program
+// leaves round-to-nearest.
 std::optional<Cents> SingleInCents(float value) {
   const auto bits = std::bit_cast<uint32_t>(value);
-  const uint32_t biased_exponent = (bits >> 23) & 0xFF;
-  // 150 is the exponent of 2^23.
-  if (biased_exponent >= 150) return std::nullopt;
-  const uint64_t m = biased_exponent == 0 ? (bits & 0x7FFFFF) : (bits & 0x7FFFFF) | 0x800000;
-  const uint32_t shift = biased_exponent == 0 ? 149 : 150 - biased_exponent;
+  const uint32_t magnitude_bits = bits & 0x7FFFFFFF;
+  // 0x4B000000 is 2^23; an infinity and a NaN lie above it.
+  if (magnitude_bits >= 0x4B000000) return std::nullopt;
+  const double hundredths = double{std::bit_cast<float>(magnitude_bits)} * 100.0 + 0.5;
   Cents cents;
-  cents.sign = (bits >> 31) != 0 && (bits & 0x7FFFFFFF) != 0 ? '-' : ' ';
-  // Past 32 places the half alone exceeds 100m: nothing is left.
-  if (shift < 33) {
-    cents.hundredths = static_cast<uint32_t>((100 * m + (uint64_t{1} << (shift - 1))) >> shift);
-  }
+  cents.negative = bits > 0x80000000u;  // the sign bit, and not -0
+  cents.hundredths = static_cast<uint32_t>(hundredths);
   return cents;
 }
 

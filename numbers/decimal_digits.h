@@ -42,16 +42,17 @@ DecimalDigits IntegerDecimalDigits(int32_t value);
 // A Single of magnitude below 2^23 in hundredths, rounded half away from
 // zero: the value that SingleDecimalDigits(value) cut to two decimals and
 // rounded half up on the first dropped digit gives, the way a fixed money
-// field rounds it, but found from the value's bits alone. The sign is that
-// of the value ('-' also when it rounds to zero), but zero of either sign
-// has a blank. Nothing at 2^23 and above (or for an infinity or a NaN).
+// field rounds it, but found without the digits. Negative as the value
+// is (also when it rounds to zero), but not for zero of either sign.
+// Nothing at 2^23 and above (or for an infinity or a NaN).
 //
-//   67.09f     -> ' ', 6709        (67.089996337890625)
-//   0.125f     -> ' ', 13          (an exact half-cent: up)
-//   -0.004f    -> '-', 0
+//   67.09f     -> 6709             (67.089996337890625)
+//   0.125f     -> 13               (an exact half-cent: up)
+//   -0.004f    -> negative, 0
+//   -0.0f      -> 0
 //   8388608.0f -> nothing
 struct Cents {
-  char sign = ' ';
+  bool negative = false;
   uint32_t hundredths = 0;
 };
 std::optional<Cents> SingleInCents(float value);

@@ -177,7 +177,7 @@ TEST(DecimalDigitsInCentsTest, CentsFromTheBits) {
       EXPECT_FALSE(cents.has_value()) << c.value;
     } else {
       ASSERT_TRUE(cents.has_value()) << c.value;
-      EXPECT_EQ(std::string(1, cents->sign) + std::to_string(cents->hundredths), c.cents)
+      EXPECT_EQ((cents->negative ? "-" : " ") + std::to_string(cents->hundredths), c.cents)
           << c.value;
     }
   }

@@ -392,73 +392,138 @@ size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
   return LayoutExponential(field, digits, exponent_letter, true, out);
 }
 
-// LayoutFixed step by step, with the integer part and the two decimals
-// taken from the hundredths instead of a digit string.
+namespace {
+
+// ",000" to ",999": a group of three digits with the comma before it, four
+// bytes each, so that one four-byte copy puts a group in place.
+constexpr std::array<char, 4000> kGroups = [] {
+  std::array<char, 4000> table{};
+  for (int g = 0; g < 1000; ++g) {
+    table[4 * g] = ',';
+    table[4 * g + 1] = static_cast<char>('0' + g / 100);
+    table[4 * g + 2] = static_cast<char>('0' + g / 10 % 10);
+    table[4 * g + 3] = static_cast<char>('0' + g % 10);
+  }
+  return table;
+}();
+
+}  // namespace
+
+// The digits of 0 to 999 without leading zeros; 0 has the one digit that
+// stands before the point when nothing else does.
+constexpr std::array<uint8_t, 1000> kGroupDigits = [] {
+  std::array<uint8_t, 1000> table{};
+  for (int g = 0; g < 1000; ++g) table[g] = g >= 100 ? 3 : g >= 10 ? 2 : 1;
+  return table;
+}();
+
+bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before,
+                     std::span<const uint8_t> after) {
+  if (field.kind != FieldKind::kNumeric || field.exponent_digits != 0 || !field.has_point ||
+      field.fraction_digits != 2 || field.Width() > TemplateField::kMaxWidth ||
+      before.size() > kLiteralRoom || after.size() > kAfterRoom) {
+    return false;
+  }
+  const int dollar = field.floating_dollar ? 1 : 0;
+  const char fill = field.asterisk_fill ? '*' : ' ';
+  integer_positions_ = field.integer_positions;
+  group_step_ = field.thousands_separators ? 4 : 3;
+  before_length_ = static_cast<uint8_t>(before.size());
+  std::memset(before_, 0, sizeof before_);
+  if (!before.empty()) {
+    std::memcpy(before_ + kLiteralRoom - before.size(), before.data(), before.size());
+  }
+  const size_t after_start = 3 + (field.trailing_sign ? 1 : 0);
+  tail_length_ = static_cast<uint8_t>(after_start + after.size());
+  line_length_ = static_cast<uint8_t>(before_length_ + integer_positions_ + tail_length_);
+  for (const bool negative : {false, true}) {
+    // SignOf: a leading sign character takes a position unless it is blank.
+    const char sign = negative ? '-' : field.plus_sign ? '+' : ' ';
+    const int leading_sign = !field.trailing_sign && sign != ' ' ? 1 : 0;
+    lead_[negative] = static_cast<uint8_t>(leading_sign + dollar);
+    fit_[negative] = static_cast<int8_t>(integer_positions_ - leading_sign - dollar);
+    char* const lead = lead_room_[negative];
+    std::memset(lead, fill, kLiteralRoom);
+    if (dollar == 1) lead[kLiteralRoom - 1] = '$';
+    if (leading_sign == 1) lead[kLiteralRoom - 1 - dollar] = sign;
+    char* const tail = tail_[negative];
+    std::memset(tail, 0, kTailRoom);
+    std::memcpy(tail, ".00", 3);
+    if (field.trailing_sign) tail[3] = sign;
+    if (!after.empty()) std::memcpy(tail + after_start, after.data(), after.size());
+  }
+  return true;
+}
+
+// LayoutFixed step by step, from the right: the decimals, the integer
+// digits W (commas counted, and the "0" before the point of an amount below
+// 1), then "need" = W + sign + dollar - positions decides between fill
+// (need <= 0), the "%" form (1 to 4) and the exponential form (beyond,
+// refused here). Each fixed-size copy may write past the piece it places,
+// only ever to the left, where a later piece (or nothing that is sent)
+// lands.
+std::string_view MoneyLine::LayOut(const Cents& cents, char (&room)[kRoom]) const {
+  const bool negative = cents.negative;
+  const uint32_t whole = cents.hundredths / 100;
+  const uint32_t fraction = cents.hundredths - whole * 100;
+  char* const point = room + kPoint;
+  std::memcpy(point, tail_[negative], kTailRoom);
+  std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
+
+  // The integer digits: whole groups of three while more digits come, then
+  // the first group of one to three. Without commas each group's comma is
+  // covered by the next group or by the pieces to its left.
+  char* c = point;
+  uint32_t rest = whole;
+  while (rest >= 1000) {
+    const uint32_t higher = rest / 1000;
+    std::memcpy(c - 4, kGroups.data() + 4 * (rest - higher * 1000), 4);
+    c -= group_step_;
+    rest = higher;
+  }
+  std::memcpy(c - 4, kGroups.data() + 4 * rest, 4);
+  c -= kGroupDigits[rest];
+  const int need = static_cast<int>(point - c) - fit_[negative];
+  if (need >= 1) return LayOutWide(room, c, need, whole == 0, negative);
+  // Fits: the fill takes the positions the digits, the sign and the dollar
+  // leave, so the line starts at a fixed place.
+  std::memcpy(c - kLiteralRoom, lead_room_[negative], kLiteralRoom);
+  char* const left = point - integer_positions_;
+  std::memcpy(left - kLiteralRoom, before_, kLiteralRoom);
+  return {left - before_length_, line_length_};
+}
+
+std::string_view MoneyLine::LayOutWide(char (&room)[kRoom], char* digits, int need, bool zero,
+                                       bool negative) const {
+  char* c = digits;
+  if (zero) {  // the "0" before the point takes a fill position, and there is none
+    ++c;
+    --need;
+  }
+  if (need > 4) return {};
+  std::memcpy(c - kLiteralRoom, lead_room_[negative], kLiteralRoom);
+  c -= lead_[negative];
+  char* const point = room + kPoint;
+  char* left = point - integer_positions_;
+  if (need >= 1) {  // printed in full, wider than the field
+    left = c - 1;
+    *left = '%';
+  }
+  std::memcpy(left - kLiteralRoom, before_, kLiteralRoom);
+  const char* const start = left - before_length_;
+  return {start, static_cast<size_t>(point + tail_length_ - start)};
+}
+
+// The field alone, as a money line with no literals.
 size_t LayoutCents(const TemplateField& field, const Cents& cents,
                    char (&buffer)[kLayoutBufferSize]) {
-  if (field.exponent_digits != 0 || !field.has_point || field.fraction_digits != 2 ||
-      field.Width() > TemplateField::kMaxWidth) {
-    return 0;
-  }
-  // SignOf, for the sign alone.
-  const char sign_character = cents.sign == '-' ? '-' : (field.plus_sign ? '+' : ' ');
-  const int S = !field.trailing_sign && sign_character != ' ' ? 1 : 0;
-  const int D = field.floating_dollar ? 1 : 0;
-  const uint32_t whole = cents.hundredths / 100;
-  const uint32_t fraction = cents.hundredths % 100;
-  char integer_digits[10];
-  const int I = whole == 0 ? 0
-                           : static_cast<int>(std::to_chars(integer_digits,
-                                                            integer_digits + sizeof integer_digits,
-                                                            whole).ptr -
-                                              integer_digits);
-  const bool commas = field.thousands_separators && I > 3;
-  const int W = I + (commas ? (I - 1) / 3 : 0);
-  const int need = W + D + S - field.integer_positions;
-  if (need > 4) return 0;
-  int fill = std::max(-need, 0);
-  const int zero_before_point = fill >= 1 && I == 0 ? 1 : 0;
-  fill -= zero_before_point;
-
-  // Put together in a line with room to spare: each piece is written in a
-  // fixed size whether or not it is there, the position moved by its true
-  // count, and the next piece writes over the rest. The result is at most
-  // the field's width and the "%" and four more (need <= 4), which the
-  // buffer holds; it is copied out whole.
-  char line[64];
-  char* out = line;
-  *out = '%';  // printed in full, wider than the field
-  out += need >= 1 ? 1 : 0;
-  std::memset(out, field.asterisk_fill ? '*' : ' ', TemplateField::kMaxWidth);
-  out += fill;  // at most the field's integer positions
-  *out = sign_character;
-  out += S;
-  *out = '$';
-  out += D;
-  if (commas) {
-    // The first group has 1 to 3 digits, each later one 3 after a comma.
-    int group = (I - 1) % 3 + 1;
-    for (int j = 0; j < I; ++j) {
-      if (group == 0) {
-        *out++ = ',';
-        group = 3;
-      }
-      *out++ = integer_digits[j];
-      --group;
-    }
-  } else {
-    std::memcpy(out, integer_digits, sizeof integer_digits);
-    out += I;
-  }
-  *out = '0';
-  out += zero_before_point;
-  out[0] = '.';
-  out[1] = static_cast<char>('0' + fraction / 10);
-  out[2] = static_cast<char>('0' + fraction % 10);
-  out[3] = sign_character;
-  out += field.trailing_sign ? 4 : 3;
-  std::memcpy(buffer, line, kLayoutBufferSize);
-  return static_cast<size_t>(out - line);
+  MoneyLine line;
+  if (!line.Plan(field, {}, {})) return 0;
+  char room[MoneyLine::kRoom];
+  const std::string_view laid_out = line.LayOut(cents, room);
+  if (laid_out.empty()) return 0;
+  std::memcpy(buffer, laid_out.data(), laid_out.size());
+  return laid_out.size();
 }
 
 }  // namespace varnhold

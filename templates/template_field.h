@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "numbers/decimal_digits.h"
@@ -106,11 +107,69 @@ size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
 // field is another kind or the number would take the exponential form
 // (which rounds the unrounded digits to a place of its own).
 //
-//   "$$###,###.##", ' ', 6709     -> "     $67.09"
-//   "$$###,###.##", '-', 0        -> "     -$0.00"
-//   "$$###,###.##", ' ', 99999999 -> "%$999,999.99"
+//   "$$###,###.##", 6709            -> "     $67.09"
+//   "$$###,###.##", negative, 0     -> "     -$0.00"
+//   "$$###,###.##", 99999999        -> "%$999,999.99"
 size_t LayoutCents(const TemplateField& field, const Cents& cents,
                    char (&out)[kLayoutBufferSize]);
+
+// A money line: a fixed field of two decimals with the literal text before
+// and after it, worked out once so that each amount is laid out straight
+// from its hundredths into one run of bytes (LayoutCents is the field alone).
+//
+//   Plan("$$###,###.##", "CREDIT: ", ""); LayOut({false, 6709})     -> "CREDIT:       $67.09"
+//   Plan("$$###,###.##", "", "|");       LayOut({false, 99999999}) -> "%$999,999.99|"
+//
+// The line is built from the right, around the point, which stands at a
+// fixed place of the room: the point, the decimals and the literal after go
+// in as one fixed-size copy, the integer digits right to left in groups of
+// three, and the dollar, the sign, the fill and the literal before each as
+// a fixed-size copy that ends where the piece to its right begins. So no
+// piece is measured or moved once the digits are known.
+class MoneyLine {
+ public:
+  static constexpr size_t kLiteralRoom = 32;
+  static constexpr size_t kAfterRoom = 28;
+  static constexpr size_t kRoom = 128;
+
+  // False, with the line unusable, when the field is not a fixed numeric
+  // one of two decimals no wider than TemplateField::kMaxWidth, or a literal
+  // is longer than its room: kLiteralRoom before the field, kAfterRoom
+  // after it.
+  bool Plan(const TemplateField& field, std::span<const uint8_t> before,
+            std::span<const uint8_t> after);
+  // The literal before, the amount laid out as LayoutCents lays it out, and
+  // the literal after, somewhere in `room`; empty when the amount takes the
+  // exponential form in this field (which only LayoutNumber lays out).
+  // REQUIRES: Plan returned true.
+  std::string_view LayOut(const Cents& cents, char (&room)[kRoom]) const;
+
+ private:
+  // Where the point goes in the room: far enough in for the widest field,
+  // its "%" and four more, and a full literal room before them all.
+  static constexpr size_t kPoint = 64;
+  static constexpr size_t kTailRoom = 32;
+  static_assert(4 + kAfterRoom <= kTailRoom);
+
+  // The "%" form, and the exponential one past it (refused).
+  std::string_view LayOutWide(char (&room)[kRoom], char* digits, int need, bool zero,
+                              bool negative) const;
+
+  // Each pair is for a positive amount, then a negative one.
+  int8_t fit_[2] = {};   // positions the digits can take: the integer
+                         // positions less the sign's and the dollar's
+  uint8_t lead_[2] = {};  // the sign's and the dollar's positions
+  uint8_t integer_positions_ = 0;
+  uint8_t group_step_ = 3;  // 4 when a comma goes before each group of three
+  uint8_t before_length_ = 0;
+  uint8_t line_length_ = 0;  // when the amount fits the field
+  uint8_t tail_length_ = 0;  // the point, the decimals, a trailing sign, the literal after
+  char before_[kLiteralRoom] = {};  // the literal before, at the end of its room
+  // Fill, then the sign and the dollar, at the end of the room.
+  char lead_room_[2][kLiteralRoom] = {};
+  // ".00", a trailing sign, the literal after.
+  char tail_[2][kTailRoom] = {};
+};
 
 }  // namespace varnhold
 

@@ -13,26 +13,36 @@ TemplatePrinter::TemplatePrinter(Console& console, TextSpace& space,
     : console_(console), space_(space), arithmetic_(arithmetic),
       picture_(space) {}
 
-void TemplatePrinter::BeginTemplate(TextOperand picture) {
-  // The statements of a loop give the same template again and again: a
-  // copy of the same bytes is the copy already held, with the same tokens,
-  // so only other bytes are copied and parsed. (A temporary given here is
-  // released as `picture` goes, copied or not.)
-  const TextBytes given = picture.Bytes();
-  const TextBytes held = picture_.Bytes();
-  if (given.size() != held.size() ||
-      (!given.empty() && std::memcmp(given.data(), held.data(), given.size()) != 0)) {
-    TextAssign(space_, std::move(picture), picture_);
-    ParseTemplate(picture_.Bytes(), tokens_);
-    PlanFirstMoneyField();
+void TemplatePrinter::BeginOtherTemplate(TextOperand& picture) {
+  // (A temporary given here is released as `picture` goes, whether it is
+  // copied or, being the template held, not.)
+  TextAssign(space_, std::move(picture), picture_);
+  held_ = &Parsed(picture_.Bytes());
+  held_bytes_ = held_->bytes.data();
+  held_length_ = held_->bytes.size();
+}
+
+TemplatePrinter::ParsedTemplate& TemplatePrinter::Parsed(TextBytes picture) {
+  ParsedTemplate* oldest = &parsed_[0];
+  for (ParsedTemplate& parsed : parsed_) {
+    if (parsed.bytes.size() == picture.size() &&
+        std::equal(picture.begin(), picture.end(), parsed.bytes.begin())) {
+      parsed.last_used = ++uses_;
+      return parsed;
+    }
+    if (parsed.last_used < oldest->last_used) oldest = &parsed;
   }
-  pending_ = nullptr;
-  next_token_ = 0;
+  ParsedTemplate& parsed = *oldest;
+  parsed.bytes.assign(picture.begin(), picture.end());
+  ParseTemplate(picture, parsed.tokens);
+  PlanMoneyLine(parsed);
+  parsed.last_used = ++uses_;
+  return parsed;
 }
 
 void TemplatePrinter::ScanToField() {
-  while (next_token_ < tokens_.size()) {
-    const TemplateToken& token = tokens_[next_token_++];
+  while (next_token_ < held_->tokens.size()) {
+    const TemplateToken& token = held_->tokens[next_token_++];
     if (token.kind == TemplateToken::Kind::kField) {
       pending_ = &token.field;
       return;
@@ -43,7 +53,7 @@ void TemplatePrinter::ScanToField() {
 
 const TemplateField& TemplatePrinter::FieldForValue() {
   if (pending_ == nullptr) {
-    if (tokens_.empty()) RaiseError(error::kIllegalFunctionCall);
+    if (held_->tokens.empty()) RaiseError(error::kIllegalFunctionCall);
     next_token_ = 0;
     ScanToField();
     if (pending_ == nullptr) RaiseError(error::kIllegalFunctionCall);
@@ -79,42 +89,48 @@ void TemplatePrinter::PrintNumber(const DecimalDigits& digits,
 }
 
 void TemplatePrinter::PrintTemplatedItem(float value, ItemEnd end) {
-  if (PrintMoneyLine(value, end)) return;
+  if (!PrintMoneyLine(value, end)) PrintSingle(value, end);
+}
+
+void TemplatePrinter::PrintSingle(float value, ItemEnd end) {
   PrintNumber(SingleDecimalDigits(arithmetic_, value), 'E', end);
 }
 
-void TemplatePrinter::PlanFirstMoneyField() {
-  first_money_ = FirstMoneyField();
-  const TextBytes picture = picture_.Bytes();
-  // The literals from token t on into `into`; gives the token they stop at
-  // (a field, or the end), or nothing when they take more than the room.
-  auto literals = [&](size_t t, char* into, uint8_t& length) -> std::optional<size_t> {
-    size_t taken = 0;
-    for (; t < tokens_.size() && tokens_[t].kind == TemplateToken::Kind::kLiteral; ++t) {
-      if (tokens_[t].length > kLiteralRoom - taken) return std::nullopt;
-      std::memcpy(into + taken, picture.data() + tokens_[t].start, tokens_[t].length);
-      taken += tokens_[t].length;
+void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
+  parsed.money_way = MoneyWay::kNone;
+  const std::vector<TemplateToken>& tokens = parsed.tokens;
+  const uint8_t* const picture = parsed.bytes.data();
+  // The literals from token t on, one after the other (a '_' literal is a
+  // token of its own); the token they stop at (a field, or the end), or
+  // nothing when they take more than a literal room.
+  struct Literals {
+    std::array<uint8_t, MoneyLine::kLiteralRoom> bytes;
+    size_t length = 0;
+    size_t stop = 0;
+    std::span<const uint8_t> Bytes() const { return {bytes.data(), length}; }
+    bool Plain() const {
+      return WithoutControls({reinterpret_cast<const char*>(bytes.data()), length});
     }
-    length = static_cast<uint8_t>(taken);
-    return t;
   };
-  const std::optional<size_t> field_token =
-      literals(0, first_money_.before, first_money_.before_length);
-  if (!field_token || *field_token == tokens_.size()) return;
-  const TemplateField& field = tokens_[*field_token].field;
-  if (field.kind != FieldKind::kNumeric || field.Width() > TemplateField::kMaxWidth ||
-      !field.has_point || field.fraction_digits != 2 || field.exponent_digits != 0) {
+  auto literals = [&](size_t t, Literals& found) {
+    for (; t < tokens.size() && tokens[t].kind == TemplateToken::Kind::kLiteral; ++t) {
+      if (tokens[t].length > found.bytes.size() - found.length) return false;
+      std::memcpy(found.bytes.data() + found.length, picture + tokens[t].start, tokens[t].length);
+      found.length += tokens[t].length;
+    }
+    found.stop = t;
+    return true;
+  };
+  Literals before;
+  Literals after;
+  if (!literals(0, before) || before.stop == tokens.size() ||
+      !literals(before.stop + 1, after) ||
+      !parsed.money.Plan(tokens[before.stop].field, before.Bytes(), after.Bytes())) {
     return;
   }
-  const std::optional<size_t> next_field =
-      literals(*field_token + 1, first_money_.after, first_money_.after_length);
-  if (!next_field) return;
-  first_money_.field_token = *field_token;
-  first_money_.next_field_token = *next_field;
-  first_money_.usable = true;
-  first_money_.plain =
-      WithoutControls({first_money_.before, first_money_.before_length}) &&
-      WithoutControls({first_money_.after, first_money_.after_length});
+  parsed.next_token_after = std::min(after.stop + 1, tokens.size());
+  parsed.pending_after = after.stop < tokens.size() ? &tokens[after.stop].field : nullptr;
+  parsed.money_way = before.Plain() && after.Plain() ? MoneyWay::kPlain : MoneyWay::kBytes;
 }
 
 // The ledger's every line: a money field with two decimals takes the
@@ -127,32 +143,18 @@ void TemplatePrinter::PlanFirstMoneyField() {
 // hold; the value then takes the general way, which also raises the errors
 // of a template that has no such field.
 bool TemplatePrinter::PrintMoneyLine(float value, ItemEnd end) {
-  if (pending_ != nullptr || !first_money_.usable) return false;
+  const ParsedTemplate& held = *held_;
+  if (pending_ != nullptr || held.money_way == MoneyWay::kNone) return false;
   const std::optional<Cents> cents = SingleInCents(value);
   if (!cents) return false;
-  const TemplateField& field = tokens_[first_money_.field_token].field;
-  char text[kLayoutBufferSize];
-  const size_t laid_out = LayoutCents(field, *cents, text);
-  if (laid_out == 0) return false;
-
-  // Whole rooms are copied, and each piece written over the tail of the
-  // one before it.
-  char line[2 * kLiteralRoom + kLayoutBufferSize];
-  size_t length = first_money_.before_length;
-  std::memcpy(line, first_money_.before, kLiteralRoom);
-  std::memcpy(line + length, text, kLayoutBufferSize);
-  length += laid_out;
-  std::memcpy(line + length, first_money_.after, kLiteralRoom);
-  length += first_money_.after_length;
-
-  // The scan stands where Finish leaves it: past the next field, which is
-  // pending, or at the end.
-  const size_t next_field = first_money_.next_field_token;
-  next_token_ = std::min(next_field + 1, tokens_.size());
-  pending_ = next_field < tokens_.size() ? &tokens_[next_field].field : nullptr;
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line), length);
+  const std::string_view line = held.money.LayOut(*cents, line_room_);
+  if (line.empty()) return false;
+  next_token_ = held.next_token_after;
+  pending_ = held.pending_after;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
+                                       line.size());
   const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
-  if (first_money_.plain) {
+  if (held.money_way == MoneyWay::kPlain) {
     console_.PutPlainBytes(bytes, ending);
   } else {
     console_.PutBytes(bytes, ending);

@@ -22,7 +22,9 @@
 #ifndef VARNHOLD_TEMPLATES_TEMPLATES_H_
 #define VARNHOLD_TEMPLATES_TEMPLATES_H_
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "numbers/arithmetic.h"
@@ -39,11 +41,18 @@ class TemplatePrinter {
   TemplatePrinter(const TemplatePrinter&) = delete;
   TemplatePrinter& operator=(const TemplatePrinter&) = delete;
 
-  // Starts a statement: copies the template and parses it into its tokens,
-  // both only when its bytes differ from the template held (the statements
-  // of a loop give the same one again and again). Prints nothing; a
-  // template without a field is refused only when a value needs one.
-  void BeginTemplate(TextOperand picture);
+  // Starts a statement: copies the template when its bytes differ from the
+  // template held (the statements of a loop give the same one again and
+  // again), and parses it unless it is one of the last few parsed. Prints
+  // nothing; a template without a field is refused only when a value needs
+  // one.
+  // Inline: a loop's statement gives the template held again, which a
+  // short comparison tells.
+  void BeginTemplate(TextOperand picture) {
+    if (!HeldAgain(picture.Bytes())) BeginOtherTemplate(picture);
+    pending_ = nullptr;
+    next_token_ = 0;
+  }
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.
   void PrintTemplatedItem(float value, ItemEnd end);
@@ -59,44 +68,78 @@ class TemplatePrinter {
   // Prints literals from the scan position up to the next field (which
   // becomes pending) or the template's end.
   void ScanToField();
+  // `given` holds the bytes of the template held. A template of 16 to 32
+  // bytes (the ledger's are 20 to 31) is compared as its first and its last
+  // 16, which together cover it.
+  bool HeldAgain(TextBytes given) const {
+    const size_t length = given.size();
+    if (length != held_length_) return false;
+    if (length >= 16 && length <= 32) {
+      return std::memcmp(given.data(), held_bytes_, 16) == 0 &&
+             std::memcmp(given.data() + length - 16, held_bytes_ + length - 16, 16) == 0;
+    }
+    return length == 0 || std::memcmp(given.data(), held_bytes_, length) == 0;
+  }
+  // BeginTemplate of a template with other bytes than the one held.
+  void BeginOtherTemplate(TextOperand& picture);
   // The field for a number; raises the errors of a field that takes none.
   const TemplateField& NumericField();
   void PrintNumber(const DecimalDigits& digits, char exponent_letter,
                    ItemEnd end);
+  // The general way for a Single, out of the money line's way.
+  [[gnu::noinline, gnu::cold]] void PrintSingle(float value, ItemEnd end);
   void PrintLaidOut(const char* text, size_t length, ItemEnd end);
   bool PrintMoneyLine(float value, ItemEnd end);
   void Finish(ItemEnd end);
 
-  // A statement's first value in a two-decimal money field, worked out once
-  // per template: the literals before the field and those after it (up to
-  // the next field or the end), each at most kLiteralRoom bytes, so that
-  // the line is put together from three copies of fixed size.
-  static constexpr size_t kLiteralRoom = 32;
-  struct FirstMoneyField {
-    bool usable = false;
-    // No literal byte below 32 (the laid-out number has none either), so
-    // the Console may copy the line unlooked at (Console::PutPlainBytes).
-    bool plain = false;
-    uint8_t before_length = 0;
-    uint8_t after_length = 0;
-    size_t field_token = 0;
-    size_t next_field_token = 0;  // the token count when no field follows
-    char before[kLiteralRoom];
-    char after[kLiteralRoom];
+  // A template as parsed, kept for when it comes again: a loop's
+  // statements alternate among a few (the ledger's four), and each would
+  // otherwise be parsed again at every change.
+  enum class MoneyWay : uint8_t {
+    kNone,   // no money line: the general way
+    kPlain,  // no literal byte below 32 (the laid-out number has none
+             // either), so the Console may copy the line unlooked at
+             // (Console::PutPlainBytes)
+    kBytes,  // the line goes through Console::PutBytes
   };
-  void PlanFirstMoneyField();
+  struct ParsedTemplate {
+    std::vector<uint8_t> bytes;
+    std::vector<TemplateToken> tokens;
+    // A statement's first value in a two-decimal money field: the field,
+    // the literals before it, and those after it up to the next field or
+    // the end, as one money line.
+    MoneyWay money_way = MoneyWay::kNone;
+    // Where the scan stands after the line, as Finish leaves it: past the
+    // next field, which is pending, or at the end.
+    size_t next_token_after = 0;
+    const TemplateField* pending_after = nullptr;
+    MoneyLine money;
+    uint64_t last_used = 0;
+  };
+  static constexpr size_t kParsedTemplates = 4;
+  // The parsed template of `picture`: one kept, or the least recently used
+  // one parsed anew.
+  ParsedTemplate& Parsed(TextBytes picture);
+  static void PlanMoneyLine(ParsedTemplate& parsed);
 
   Console& console_;
   TextSpace& space_;
   const Arithmetic& arithmetic_;
+  // A copy of the statement's template, made whenever another one begins
+  // (the text space holds it as it holds any text).
   TextVariable picture_;
-  // The tokens of picture_'s bytes, always; their storage is kept from
-  // statement to statement.
-  std::vector<TemplateToken> tokens_;
+  std::array<ParsedTemplate, kParsedTemplates> parsed_;
+  uint64_t uses_ = 0;
+  // picture_'s tokens and money line, always.
+  ParsedTemplate* held_ = &parsed_[0];
+  // held_'s bytes, where HeldAgain reads them.
+  const uint8_t* held_bytes_ = nullptr;
+  size_t held_length_ = 0;
+  // The money line is laid out here, and handed to the Console from here.
+  char line_room_[MoneyLine::kRoom];
   size_t next_token_ = 0;  // where the scan goes on
   // The field the scan stopped at, waiting for a value; null when none is.
   const TemplateField* pending_ = nullptr;
-  FirstMoneyField first_money_;
 };
 
 }  // namespace varnhold

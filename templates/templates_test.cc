@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <variant>
@@ -504,6 +505,164 @@ TEST(LayoutCentsTest, SameCharactersAsFromTheDigitsInEveryFieldOfTwoDecimals) {
     }
   }
   EXPECT_GT(laid_out_from_cents, 100000);
+}
+
+// The money line against the general way: in every field form of the test
+// above, with literals of no, some and the most bytes around it, the line
+// from the hundredths is the literal before, LayoutNumber's characters from
+// the sixteen digits and the literal after; where it refuses an amount, the
+// general way gives the exponential form.
+TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
+  const Arithmetic arithmetic(ArithmeticPath::kHardware);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<uint32_t> bits(0, 0x4AFFFFFFu);  // below 2^23
+  std::vector<float> values = {0.0f,    -0.0f,    0.005f,   -0.005f,    0.125f,   -0.125f,
+                               -0.004f, 0.004f,   0.05f,    0.995f,     -9.995f,  999.995f,
+                               999.5f,  1000.0f,  -1234.5f, 99999.995f, 123456.78f,
+                               999999.99f, -7654321.0f, 8388607.5f, -8388607.5f, 1e-45f};
+  for (int i = 0; i < 600; ++i) {
+    values.push_back(std::bit_cast<float>(bits(random) | (i % 2 == 0 ? 0 : 0x80000000u)));
+  }
+  const std::string longest_before(MoneyLine::kLiteralRoom, 'b');
+  const std::string longest_after(MoneyLine::kAfterRoom, 'a');
+  const std::pair<std::string, std::string> literals[] = {
+      {"", ""}, {"CREDIT: ", ""}, {"x", " |"}, {longest_before, longest_after}};
+  int fitted = 0;
+  int overflowed = 0;
+  int refused = 0;
+  for (const char* prefix : {"", "+", "$$", "**", "**$", "+$$"}) {
+    for (const char* whole : {"#", "###", "#,###", "##,###,###", "###,###,###,###"}) {
+      for (const char* suffix : {"", "-", "+"}) {
+        const std::string picture = std::string(prefix) + whole + ".##" + suffix;
+        std::vector<TemplateToken> tokens;
+        ParseTemplate(TextConstant(picture).Bytes(), tokens);
+        ASSERT_EQ(tokens[0].kind, TemplateToken::Kind::kField) << picture;
+        const TemplateField& field = tokens[0].field;
+        for (const auto& [before, after] : literals) {
+          MoneyLine line;
+          ASSERT_TRUE(line.Plan(field, TextConstant(before).Bytes(), TextConstant(after).Bytes()))
+              << picture;
+          for (float value : values) {
+            const std::optional<Cents> cents = SingleInCents(value);
+            ASSERT_TRUE(cents.has_value()) << value;
+            char general[kLayoutBufferSize];
+            const std::string from_digits(
+                general,
+                LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', general));
+            char room[MoneyLine::kRoom];
+            const std::string_view laid_out = line.LayOut(*cents, room);
+            if (laid_out.empty()) {
+              ASSERT_NE(from_digits.find('E'), std::string::npos)
+                  << "'" << picture << "' " << value << ": refused '" << from_digits << "'";
+              ++refused;
+              continue;
+            }
+            ASSERT_GE(laid_out.data(), room);
+            ASSERT_LE(laid_out.data() + laid_out.size(), room + MoneyLine::kRoom);
+            ASSERT_EQ(laid_out, before + from_digits + after)
+                << "'" << picture << "' " << value << " after '" << before << "'";
+            ++(from_digits[0] == '%' ? overflowed : fitted);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(fitted, 10000);
+  EXPECT_GT(overflowed, 1000);
+  EXPECT_GT(refused, 1000);
+}
+
+TEST(MoneyLineTest, PlansOnlyFixedFieldsOfTwoDecimalsAndLiteralsThatFit) {
+  const struct {
+    std::string picture;
+    size_t before;  // literal bytes before and after the field
+    size_t after;
+    bool planned;
+  } cases[] = {
+      {"$$###,###.##", 0, 0, true},
+      {"**$#,###.##-", 0, 0, true},
+      {".##", 0, 0, true},
+      {std::string(21, '#') + ".##", 0, 0, true},  // 24 positions: the widest
+      {std::string(22, '#') + ".##", 0, 0, false},
+      {"##.##", MoneyLine::kLiteralRoom, MoneyLine::kAfterRoom, true},
+      {"##.##", MoneyLine::kLiteralRoom + 1, 0, false},
+      {"##.##", 0, MoneyLine::kAfterRoom + 1, false},
+      {"##.#", 0, 0, false},
+      {"##.###", 0, 0, false},
+      {"###", 0, 0, false},
+      {"##.##^^^^", 0, 0, false},
+      {"!", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    // A field after, so that the last byte of the one planned can be any.
+    const std::string picture = c.picture + " #";
+    std::vector<TemplateToken> tokens;
+    ParseTemplate(TextConstant(picture).Bytes(), tokens);
+    ASSERT_EQ(tokens.size(), 3u) << c.picture;
+    const std::string before(c.before, 'b');
+    const std::string after(c.after, 'a');
+    MoneyLine line;
+    EXPECT_EQ(line.Plan(tokens[0].field, TextConstant(before).Bytes(), TextConstant(after).Bytes()),
+              c.planned)
+        << c.picture << " " << c.before << " " << c.after;
+  }
+}
+
+// Templates kept parsed: more of them than are kept, taking turns, given as
+// constants, as variables and as temporaries, with the same bytes in other
+// places and other bytes in the same place (a buffer used again); each
+// statement prints what a printer that has seen no template before prints.
+TEST_F(TemplatesTest, KeptTemplatesPrintAsFreshlyParsedOnes) {
+  const std::string pictures[] = {kCredit, kDebit, kBalance, kTotal, "a=##.## b=#.#",
+                                  "CREDIT: $$###,###.#_#", "q=**$#,###.##- |", "n=!"};
+  const float values[] = {67.09f, -786.09f, 0.125f, -0.004f, 1234567.875f, 1e10f};
+  TextVariable variable(space_);
+  char reused[64];  // other bytes in the same place, statement after statement
+  auto fresh = [&](const std::string& picture, float value) {
+    Machine machine(true);
+    Console console(machine.platform_, machine.run_);
+    TextSpace space(4096);
+    TemplatePrinter printer(console, space, arithmetic_);
+    try {
+      printer.BeginTemplate(TextConstant(picture));
+      printer.PrintTemplatedItem(value, ItemEnd::kEndLine);
+    } catch (const RuntimeError& e) {
+      return "error " + std::to_string(e.code) + machine.platform_.output;
+    }
+    return machine.platform_.output;
+  };
+  int statement = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& picture : pictures) {
+      for (float value : values) {
+        switch (statement++ % 4) {
+          case 0:
+            templates_.BeginTemplate(TextConstant(picture));
+            break;
+          case 1:
+            TextAssign(space_, TextConstant(picture), variable);
+            templates_.BeginTemplate(variable);
+            break;
+          case 2:
+            templates_.BeginTemplate(MakeTemporary(space_, TextConstant(picture).Bytes()));
+            break;
+          default:
+            std::memcpy(reused, picture.data(), picture.size());
+            templates_.BeginTemplate(TextConstant(std::string_view(reused, picture.size())));
+            break;
+        }
+        std::string printed;
+        try {
+          templates_.PrintTemplatedItem(value, ItemEnd::kEndLine);
+          printed = Output();
+        } catch (const RuntimeError& e) {
+          printed = "error " + std::to_string(e.code) + Output();
+        }
+        ASSERT_EQ(printed, fresh(picture, value)) << "'" << picture << "' " << value;
+        EXPECT_EQ(space_.TemporaryCount(), 0u);
+      }
+    }
+  }
 }
 
 // A Single prints as the same number widened to a Double (the digits are

@@ -2,7 +2,8 @@
 // Single that ends in exactly a half-cent below 2^23, its neighbours on
 // either side, and every `stride`-th Single below 2^23 (both signs), the
 // characters laid out from its SingleInCents must equal those laid out from
-// its SingleDecimalDigits, in the ledger's two money fields. Too slow
+// its SingleDecimalDigits, in the ledger's two money fields, alone
+// (LayoutCents) and as the money line with the literal before them. Too slow
 // for the test run; run it after a change to either way of rounding:
 //
 //   build/cents_check [stride]        (default 3: about 840 million values)
@@ -37,22 +38,46 @@ TemplateField FieldOf(std::string_view picture) {
 
 std::atomic<bool> g_failed{false};
 
-// Compares one value in both fields; false (after a report) on a difference.
-bool Same(const Arithmetic& arithmetic, const TemplateField (&fields)[2], float value) {
+// A ledger template's money field, and its line from the hundredths.
+struct LedgerLine {
+  std::string_view before;
+  TemplateField field;
+  MoneyLine line;
+};
+
+LedgerLine LineOf(std::string_view before, std::string_view field_picture) {
+  LedgerLine ledger_line{before, FieldOf(field_picture), {}};
+  if (!ledger_line.line.Plan(ledger_line.field,
+                             {reinterpret_cast<const uint8_t*>(before.data()), before.size()},
+                             {})) {
+    std::abort();
+  }
+  return ledger_line;
+}
+
+// Compares one value in both fields, the field alone (LayoutCents) and in
+// its line; false (after a report) on a difference.
+bool Same(const Arithmetic& arithmetic, const LedgerLine (&lines)[2], float value) {
   const std::optional<Cents> cents = SingleInCents(value);
   if (!cents) return true;
   const DecimalDigits digits = SingleDecimalDigits(arithmetic, value);
-  for (const TemplateField& field : fields) {
+  for (const LedgerLine& ledger_line : lines) {
     char general[kLayoutBufferSize];
     char rounded[kLayoutBufferSize];
-    const size_t general_length = LayoutNumber(field, digits, 'E', general);
-    const size_t rounded_length = LayoutCents(field, *cents, rounded);
-    if (rounded_length == 0) continue;  // the general way is taken then
-    if (general_length != rounded_length ||
-        std::memcmp(general, rounded, general_length) != 0) {
-      std::printf("differs at %.9g (bits %08X): '%.*s' against '%.*s'\n", value,
+    const size_t general_length = LayoutNumber(ledger_line.field, digits, 'E', general);
+    const size_t rounded_length = LayoutCents(ledger_line.field, *cents, rounded);
+    char room[MoneyLine::kRoom];
+    const std::string_view line = ledger_line.line.LayOut(*cents, room);
+    if (rounded_length == 0 && line.empty()) continue;  // the general way is taken then
+    const std::string_view expected(general, general_length);
+    const bool line_same = line.size() == ledger_line.before.size() + general_length &&
+                           line.substr(0, ledger_line.before.size()) == ledger_line.before &&
+                           line.substr(ledger_line.before.size()) == expected;
+    if (std::string_view(rounded, rounded_length) != expected || !line_same) {
+      std::printf("differs at %.9g (bits %08X): '%.*s' and '%.*s' against '%.*s'\n", value,
                   std::bit_cast<uint32_t>(value), static_cast<int>(rounded_length), rounded,
-                  static_cast<int>(general_length), general);
+                  static_cast<int>(line.size()), line.data(), static_cast<int>(general_length),
+                  general);
       g_failed = true;
       return false;
     }
@@ -68,7 +93,8 @@ int main(int argc, char** argv) {
   const uint32_t stride = argc > 1 ? static_cast<uint32_t>(std::atoi(argv[1])) : 3;
   if (stride == 0) return 2;
   const Arithmetic arithmetic(ArithmeticPath::kHardware);
-  const TemplateField fields[2] = {FieldOf("$$##,###,###.##"), FieldOf("$$###,###.##")};
+  const LedgerLine fields[2] = {LineOf("Your Balance is ", "$$##,###,###.##"),
+                                LineOf("CREDIT: ", "$$###,###.##")};
   const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
   std::atomic<uint64_t> compared{0};
   std::vector<std::thread> threads;
