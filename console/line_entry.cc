@@ -117,6 +117,16 @@ void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
   }
 }
 
+#if defined(__SSE2__)
+// Bit i set when byte i of `block` is no plain character: below 32, or the
+// dropped 253.
+static uint32_t CharacterStops(__m128i block) {
+  const __m128i below_32 = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block);
+  const __m128i dropped = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(253)));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(below_32, dropped)));
+}
+#endif
+
 // The first byte from `from` on that is not a plain character (below 32, or
 // the dropped 253), or the end. Replies are short, but read ahead there is
 // mostly more input after them: sixteen bytes are looked at together while
@@ -126,10 +136,7 @@ static size_t CharacterRunEnd(std::span<const uint8_t> bytes, size_t from) {
 #if defined(__SSE2__)
   for (; i + 16 <= bytes.size(); i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    const __m128i below_32 = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block);
-    const __m128i dropped = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(253)));
-    if (const auto stops = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(below_32, dropped)))) {
+    if (const uint32_t stops = CharacterStops(block)) {
       return i + static_cast<size_t>(std::countr_zero(stops));
     }
   }
@@ -146,22 +153,70 @@ static size_t CharacterRunEnd(std::span<const uint8_t> bytes, size_t from) {
 // its line feed may be the second byte of a CR LF).
 bool LineEntry::TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken) {
   if (length_ != 0 || pending_count_ != 0 || insert_) return false;
-  const size_t start = taken;
-  const size_t end = CharacterRunEnd(bytes, start);
-  const size_t count = end - start;
-  if (count == 0 || count > kLineCapacity || end == bytes.size() ||
-      (bytes[end] != 13 && bytes[end] != 10)) {
+  return PutWholeLine(bytes, taken);
+}
+
+// TakeWholeLine once the line is known to be fresh: the reply, Enter
+// included, from bytes[taken] on, as the whole line, done.
+//
+// Most replies end within the first sixteen bytes at hand: then the one
+// block looked at is the reply, and it goes into the line whole, the bytes
+// after the reply landing past the line's end.
+[[gnu::always_inline]] inline bool LineEntry::PutWholeLine(std::span<const uint8_t> bytes,
+                                                           size_t& taken) {
+  const uint8_t* const from = bytes.data() + taken;
+  const size_t left = bytes.size() - taken;
+  size_t count;
+#if defined(__SSE2__)
+  static_assert(sizeof line_ >= 16);
+  __m128i block = _mm_setzero_si128();
+  uint32_t stops = 0;
+  if (left >= 16) {
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    stops = CharacterStops(block);
+  }
+  if (stops != 0) {
+    count = static_cast<size_t>(std::countr_zero(stops));
+  } else
+#endif
+  {
+    count = CharacterRunEnd(bytes, taken) - taken;
+  }
+  if (count == 0 || count > kLineCapacity || count == left ||
+      (from[count] != 13 && from[count] != 10)) {
     return false;
   }
-  std::memcpy(line_, bytes.data() + start, count);
+#if defined(__SSE2__)
+  if (stops != 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_), block);
+  } else
+#endif
+  {
+    std::memcpy(line_, from, count);
+  }
   length_ = count;
   line_[length_] = 0;
   cursor_ = length_;
   // After a character a line feed is an Enter as well; the mapping keeps
   // only whether the Enter was a carriage return.
-  line_feeds_.Map(bytes[end]);
+  line_feeds_.Map(from[count]);
   done_ = true;
-  taken = end + 1;
+  taken += count + 1;
+  return true;
+}
+
+bool LineEntry::ReadWholeLineAtHand() {
+  if (echo_) return false;
+  size_t taken = 0;
+  // A fresh line, as StartLine makes it, with the reply in it: with nothing
+  // shown the start needs no position.
+  if (!PutWholeLine(platform_.StandardInputAtHand(), taken)) return false;
+  insert_ = false;
+  pending_count_ = 0;
+  platform_.TakeStandardInput(taken);
+  // FinishLine's echo (both handles are redirected, and there is no cursor
+  // to hide) and the line end: the reply holds only plain characters.
+  console_.PutPlainBytes(Line(), ItemEnd::kEndLine);
   return true;
 }
 

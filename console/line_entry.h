@@ -59,6 +59,12 @@ class LineEntry {
   LineEntry& operator=(const LineEntry&) = delete;
 
   void ReadLine();
+  // ReadLine and then Console::EndInputLine, for the common redirected
+  // reply: with nothing shown and the whole reply read ahead, it goes in at
+  // once, and its echo and the line end go out in one piece. True when so;
+  // false, with nothing taken or written, for anything else, which ReadLine
+  // then reads.
+  bool ReadWholeLineAtHand();
 
   // --- the editor, one key at a time ---
   // An empty line at the print position (moved to the next row first when
@@ -89,6 +95,7 @@ class LineEntry {
   // The bytes of standard input already read ahead, until the line is done.
   void FeedBytesAtHand(std::span<const uint8_t> bytes);
   bool TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken);
+  bool PutWholeLine(std::span<const uint8_t> bytes, size_t& taken);
   void Act(EditKey key);
   void ActOnEditingCode(uint8_t code);
   void Beep();

@@ -950,6 +950,60 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
   }
 }
 
+// A reply read ahead whole, with both handles redirected, goes in at once
+// with its echo and line end; anything else is left to ReadLine, untouched.
+TEST(RedirectedLineEntryTest, AWholeReplyAtHandGoesInWithItsLineEnd) {
+  const struct {
+    std::string input;
+    std::vector<size_t> reads;
+    bool taken;
+    std::string line;  // when taken
+    size_t left;       // bytes left at hand
+  } cases[] = {
+      {"67.09\r", {}, true, "67.09", 0},
+      {"67.09\r\n5\r", {}, true, "67.09", 3},  // the line feed is ReadLine's
+      {"-786.09\n0123456789abcdefgh", {}, true, "-786.09", 18},
+      {"0123456789abcde\r", {}, true, "0123456789abcde", 0},  // 15 bytes, fewer after
+      {"0123456789abcdef\r", {}, true, "0123456789abcdef", 0},
+      {std::string(255, 'y') + "\r", {}, true, std::string(255, 'y'), 0},
+      {std::string(256, 'y') + "\r", {}, false, "", 257},
+      {"\r5\r", {}, false, "", 3},  // an empty line
+      {"\n5\r", {}, false, "", 3},
+      {"abc", {}, false, "", 3},  // no line end yet
+      {"a\tb\r", {}, false, "", 4},
+      {"a\xFD" "b\r", {}, false, "", 4},
+      // Only part of it read so far: a read of four brought "x67.", and the
+      // x was read.
+      {"x67.09\r", {4}, false, "", 3},
+      {"", {}, false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    Machine m(25, 80, {.input = true, .output = true});
+    m.platform.reads_ahead = true;
+    m.platform.input = c.input;
+    m.platform.input_reads = c.reads;
+    if (!c.reads.empty()) m.platform.ReadStandardInput();
+    ASSERT_EQ(m.entry.ReadWholeLineAtHand(), c.taken);
+    EXPECT_EQ(m.platform.StandardInputAtHand().size(), c.left);
+    if (c.taken) {
+      EXPECT_EQ(m.Line(), c.line);
+      EXPECT_TRUE(m.entry.LineDone());
+      EXPECT_EQ(m.entry.CursorIndex(), c.line.size());
+      EXPECT_EQ(m.platform.output, c.line + "\r\n");
+      EXPECT_EQ(m.console.OutputColumn(), 1);
+    } else {
+      EXPECT_EQ(m.platform.output, "");
+    }
+  }
+  // With the echo on, it leaves every reply to ReadLine.
+  Machine m(25, 80, {.input = true, .output = false});
+  m.platform.reads_ahead = true;
+  m.platform.input = "5\r";
+  EXPECT_FALSE(m.entry.ReadWholeLineAtHand());
+  EXPECT_EQ(m.platform.StandardInputAtHand().size(), 2u);
+}
+
 TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {
   {
     Machine m(25, 80, {.input = true, .output = true});

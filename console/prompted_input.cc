@@ -1,5 +1,7 @@
 #include "console/prompted_input.h"
 
+#include <cstring>
+
 #include "numbers/item_conversion.h"
 #include "runtime/error.h"
 #include "runtime/messages.h"
@@ -10,6 +12,14 @@ namespace {
 
 // Blanks between items: space, tab and line feed.
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The list of a ledger amount: one Single item, no "? " after the prompt.
+bool IsSingleAmountList(InputTypeList list) {
+  constexpr uint8_t kSingleAmount[] = {0x02, 0x00, input_flags::kNoQuestionMark,
+                                       static_cast<uint8_t>(ItemType::kSingle)};
+  return list.size() == sizeof kSingleAmount &&
+         std::memcmp(list.data(), kSingleAmount, sizeof kSingleAmount) == 0;
+}
 
 }  // namespace
 
@@ -32,6 +42,24 @@ PromptedInput::PromptedInput(Console& console, LineEntry& line_entry,
       arithmetic_(arithmetic) {}
 
 void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
+  // Most requests of a long redirected run are for an amount with an empty
+  // prompt, which shows nothing, and the reply is at hand whole and is a
+  // plain number: that goes straight through, the loop below only after a
+  // refusal, the way it goes on then.
+  if (IsSingleAmountList(list) && prompt.Bytes().empty() &&
+      line_entry_.ReadWholeLineAtHand()) [[likely]] {
+    if (ConvertSingleLine() || ConvertLine(list) == Outcome::kAccepted) {
+      next_ = 0;
+      return;
+    }
+    RedoFromStart();
+  }
+  AskUntilAccepted(prompt, list);
+}
+
+// Out of line, so that the way of the common amount above stays short.
+[[gnu::noinline]] void PromptedInput::AskUntilAccepted(const TextOperand& prompt,
+                                                      InputTypeList list) {
   const uint8_t flags = list.size() > 2 ? list[2] : 0;
   for (;;) {
     console_.PutText(prompt);
@@ -39,13 +67,31 @@ void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
       console_.PutChar('?');
       console_.PutChar(' ');
     }
-    line_entry_.ReadLine();
-    if ((flags & input_flags::kKeepLine) == 0) console_.EndInputLine();
+    if ((flags & input_flags::kKeepLine) != 0) {
+      line_entry_.ReadLine();
+    } else if (!line_entry_.ReadWholeLineAtHand()) {
+      line_entry_.ReadLine();
+      console_.EndInputLine();
+    }
     if (ConvertLine(list) == Outcome::kAccepted) break;
     RedoFromStart();
   }
   next_ = 0;
   // The prompt, if it is a temporary, is released as `prompt` goes.
+}
+
+// One Single item, the amount of a ledger entry: a reply that is a plain
+// number converts without the loop over the items.
+inline bool PromptedInput::ConvertSingleLine() {
+  DropPending();
+  float single;
+  if (!ConvertLineToSingle(arithmetic_, line_entry_.LineBuffer(), line_entry_.Length(), single)) {
+    return false;
+  }
+  numbers_[0] = single;
+  types_[0] = ItemType::kSingle;
+  pending_ = 1;
+  return true;
 }
 
 PromptedInput::Outcome PromptedInput::ConvertLine(InputTypeList list) {
@@ -116,7 +162,6 @@ void PromptedInput::RedoFromStart() {
   console_.NewLine();
   DropPending();
 }
-
 
 // The next pending value if it has the caller's type (the caller issues one
 // item call per list entry with matching types; anything else is ignored).

@@ -52,6 +52,8 @@ class PromptedInput {
   static constexpr size_t kMaxPending = LineEntry::kLineCapacity + 1;
 
   enum class Outcome { kAccepted, kRefused };
+  void AskUntilAccepted(const TextOperand& prompt, InputTypeList list);
+  bool ConvertSingleLine();
   Outcome ConvertLine(InputTypeList list);
   void ConvertItem(ItemType type, size_t& position);
   void ScanTextItem(size_t& position);

@@ -4,8 +4,10 @@
 
 #include <bit>
 #include <string>
+#include <vector>
 
 #include "platform/fake_platform.h"
+#include "runtime/error.h"
 #include "tests/dialogue.h"
 
 namespace varnhold {
@@ -205,6 +207,55 @@ TEST_F(PromptedInputTest, FixedLengthTextTarget) {
   input_.InputEnd();
   EXPECT_EQ(std::string(answer_.Bytes().begin(), answer_.Bytes().end()),
             "abc  ");
+}
+
+// An amount with an empty prompt, whole replies at hand, takes its short way
+// through InputBegin; with a prompt it takes the loop. Both must store the
+// same values and write the same bytes but the prompt's, whatever the reply
+// and however the input arrives (whole, or in reads that cut replies).
+TEST(PromptedInputAmountTest, TheShortWayOfAnAmountIsTheLoopsWay) {
+  const std::string replies =
+      "67.09\r-786.09\n1000\r\n\r\n-0\r.\r-\r+5\r8388608.5\r16777217\r"
+      "12345678901\r1.23456\r1e5\r1 000\r  -3  \r12%\rabc\r5\r1e39\r6\r"
+      "&HFF\r2.5!\r1,5\r7\r1..\r8\r" +
+      std::string(300, '9') + "\r9\r" + std::string(20, '1') + "\r0\r";
+  for (const std::vector<size_t>& reads : {std::vector<size_t>{}, std::vector<size_t>{3, 1, 5, 7, 2}}) {
+    for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
+      std::string outputs[2];
+      std::vector<uint32_t> values[2];
+      for (int prompted = 0; prompted < 2; ++prompted) {
+        FakePlatform fake;
+        fake.input_is_console = false;
+        fake.output_is_console = false;
+        fake.input = replies;
+        fake.input_reads = reads;
+        RunState run{.input_redirected = true, .output_redirected = true};
+        TextSpace space{4096};
+        Arithmetic arithmetic{path};
+        Console console{fake, run};
+        LineEntry line_entry{console, fake, run};
+        PromptedInput input{console, line_entry, space, arithmetic};
+        const TextConstant prompt(std::string_view(prompted ? "P" : ""));
+        try {
+          for (;;) {
+            float value = -1.0f;
+            input.InputBegin(prompt, kSingleAmountList);
+            input.InputItemSingle(value);
+            input.InputEnd();
+            values[prompted].push_back(std::bit_cast<uint32_t>(value));
+          }
+        } catch (const RuntimeError& raised) {
+          EXPECT_EQ(raised.code, error::kInputPastEndOfFile);
+        }
+        outputs[prompted] = fake.output;
+      }
+      std::string unprompted = outputs[1];
+      for (size_t at; (at = unprompted.find('P')) != std::string::npos;) unprompted.erase(at, 1);
+      EXPECT_EQ(outputs[0], unprompted);
+      EXPECT_EQ(values[0], values[1]);
+      EXPECT_EQ(values[0].size(), 25u);  // the replies accepted; the refused ones are asked again
+    }
+  }
 }
 
 TEST_F(PromptedInputScreenTest, RefusedAmountOnTheScreen) {

@@ -5,6 +5,7 @@
 
 #include "numbers/extended.h"
 #include "numbers/number_scan.h"
+#include "numbers/short_decimal.h"
 #include "runtime/error.h"
 
 namespace varnhold {
@@ -212,6 +213,18 @@ void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8
     }
   }
   ConvertAnyNumericItem(arithmetic, type, line, length, position, value);
+}
+
+bool ConvertLineToSingle(const Arithmetic& arithmetic, const uint8_t* line, size_t length,
+                         float& single) {
+  // The short form needs neither the path nor the scan (short_decimal.h).
+  if (ShortDecimalToSingle(line, line + length, single)) [[likely]] return true;
+  size_t position = 0;
+  const bool done =
+      arithmetic.Path() == ArithmeticPath::kHardware
+          ? ConvertPlainSingle<ArithmeticPath::kHardware>(line, length, position, single)
+          : ConvertPlainSingle<ArithmeticPath::kSoftware>(line, length, position, single);
+  return done && position == length;
 }
 
 }  // namespace varnhold

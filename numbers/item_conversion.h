@@ -31,6 +31,16 @@ namespace varnhold {
 void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8_t* line,
                         size_t length, size_t& position, NumericValue& value);
 
+// The whole line as one Single item, for the replies a run is mostly made
+// of: true with the Single ConvertNumericItem stores for the line from
+// position 0, when that is a decimal number which fills the line and fits in
+// a Single; false, with nothing raised, for anything else (blanks, a suffix,
+// an error, a radix form, more than 18 significant digits to drop), which
+// ConvertNumericItem then takes.
+// REQUIRES: line[length] == 0.
+bool ConvertLineToSingle(const Arithmetic& arithmetic, const uint8_t* line, size_t length,
+                         float& single);
+
 }  // namespace varnhold
 
 #endif  // VARNHOLD_NUMBERS_ITEM_CONVERSION_H_
