@@ -93,13 +93,14 @@ size_t NextOutputAction(std::span<const uint8_t> bytes, size_t from) {
   return i;
 }
 
-// Decimal text of a print item: sign position, digits, one blank. The
-// buffer holds sixteen bytes so that the text can be copied as one word.
+// Decimal text of a print item at `text`, which has room for
+// kIntegerItemRoom bytes: sign position, digits, one blank.
 //   1 -> " 1 ",  -32768 -> "-32768 ",  -2147483648 -> "-2147483648 "
-size_t IntegerItemText(int32_t value, char (&text)[16]) {
+constexpr size_t kIntegerItemRoom = 12;
+[[gnu::always_inline]] inline size_t IntegerItemText(int32_t value, char* text) {
   text[0] = value < 0 ? '-' : ' ';
   const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-  char* const end = std::to_chars(text + 1, text + 12, magnitude).ptr;
+  char* const end = std::to_chars(text + 1, text + kIntegerItemRoom - 1, magnitude).ptr;
   *end = ' ';
   return static_cast<size_t>(end + 1 - text);
 }
@@ -131,15 +132,16 @@ inline void Console::FitRule(size_t length) {
 // Redirected, an item of bytes that standard output does not act on, which
 // fits the line (so FitRule puts no line end before it) and whose ending is
 // none or a line end, goes into the room in one step; false, with nothing
-// put, when any of that does not hold. kWord: `bytes` can be read as one
-// word of sixteen.
-template <bool kWord>
+// put, when any of that does not hold.
 [[gnu::always_inline]] inline bool Console::PutItemIntoRoom(std::span<const uint8_t> bytes,
                                                            ItemEnd end) {
   if (!run_.output_redirected || end == ItemEnd::kNextZone) return false;
-  const long left = static_cast<long>(width_) - (counted_column_ - 1);
-  return static_cast<long>(bytes.size()) <= std::min(left, 255L) &&
-         PutIntoRoom<kWord>(bytes, end == ItemEnd::kEndLine);
+  // What FitRule finds fitting, less the rare cases that take the general
+  // way (which puts no line end before them either): an item longer than
+  // the line at column 1, an empty one past the line's end.
+  const size_t n = bytes.size();
+  const bool fits = static_cast<long>(n) + counted_column_ <= width_ + 1 && n < 256;
+  return fits && PutIntoRoom(bytes, end == ItemEnd::kEndLine);
 }
 
 // Any item the room did not take: FitRule, the bytes, the item's ending.
@@ -158,25 +160,41 @@ void Console::PrintTextItem(TextOperand text, ItemEnd end) {
   // Looked up once: nothing between here and the output allocates text.
   const TextBytes bytes = text.Bytes();
   const bool plain = text.KnownWithoutControls();
-  if (plain && PutItemIntoRoom<false>(bytes, end)) return;
+  if (plain && PutItemIntoRoom(bytes, end)) return;
   PrintItem(bytes, plain, end);
 }
 
-void Console::PrintIntItem(int16_t value, ItemEnd end) {
-  char text[16];
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text),
-                                       IntegerItemText(value, text));
-  if (PutItemIntoRoom<true>(bytes, end)) return;
-  PrintItem(bytes, true, end);
+// Redirected, a number item that fits the line is written where it goes,
+// straight into the room: copied from a buffer just written, its bytes
+// would wait for those writes to land. Anywhere else it is any item. One
+// place makes the text either way, so its digits are inlined once.
+[[gnu::always_inline]] inline void Console::PrintIntegerItem(int32_t value, ItemEnd end) {
+  Platform& platform = platform_;
+  const int column = counted_column_;
+  const int width = width_;
+  const std::span<uint8_t> room = platform.StandardOutputRoom();
+  const bool into_room = run_.output_redirected && end != ItemEnd::kNextZone &&
+                         room.size() >= kIntegerItemRoom + 2;
+  char text[kIntegerItemRoom];
+  char* const out = into_room ? reinterpret_cast<char*>(room.data()) : text;
+  const size_t n = IntegerItemText(value, out);
+  if (into_room) {
+    if (static_cast<long>(n) + column <= width + 1) [[likely]] {
+      const bool end_line = end == ItemEnd::kEndLine;
+      out[n] = 13;
+      out[n + 1] = 10;
+      counted_column_ = end_line ? 1 : column + static_cast<int>(n);
+      platform.CommitStandardOutput(end_line ? n + 2 : n);
+      return;
+    }
+    std::memcpy(text, out, n);  // FitRule's line end would go where it is
+  }
+  PrintItem({reinterpret_cast<const uint8_t*>(text), n}, true, end);
 }
 
-void Console::PrintLongItem(int32_t value, ItemEnd end) {
-  char text[16];
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text),
-                                       IntegerItemText(value, text));
-  if (PutItemIntoRoom<true>(bytes, end)) return;
-  PrintItem(bytes, true, end);
-}
+void Console::PrintIntItem(int16_t value, ItemEnd end) { PrintIntegerItem(value, end); }
+
+void Console::PrintLongItem(int32_t value, ItemEnd end) { PrintIntegerItem(value, end); }
 
 void Console::EndStatement(ItemEnd end) {
   if (end == ItemEnd::kEndLine) {

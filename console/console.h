@@ -151,21 +151,14 @@ class Console {
   // Inline: with the write into the room it is most of every output
   // statement, and every member it needs is read before the bytes are
   // stored (a store of bytes may alias any of them).
-  // kWord: the bytes are at most fourteen, in a buffer that can be read as
-  // one word of sixteen, which is copied whole (the room must hold it).
-  template <bool kWord = false>
   [[gnu::always_inline]] bool PutIntoRoom(std::span<const uint8_t> bytes, bool end_line) {
     Platform& platform = platform_;
     const int column = counted_column_;
     const size_t n = bytes.size();
     const std::span<uint8_t> room = platform.StandardOutputRoom();
-    if (room.size() < (kWord ? 16 : n + 2)) [[unlikely]] return false;
+    if (room.size() < n + 2) [[unlikely]] return false;
     uint8_t* const out = room.data();
-    if constexpr (kWord) {
-      std::memcpy(out, bytes.data(), 16);
-    } else {
-      CopyRun(out, bytes.data(), n);
-    }
+    CopyRun(out, bytes.data(), n);
     out[n] = 13;
     out[n + 1] = 10;
     counted_column_ = end_line ? 1 : column + static_cast<int>(n);
@@ -196,8 +189,8 @@ class Console {
     }
     platform.WriteStandardOutput(bytes);
   }
-  template <bool kWord>
   bool PutItemIntoRoom(std::span<const uint8_t> bytes, ItemEnd end);
+  void PrintIntegerItem(int32_t value, ItemEnd end);
   [[gnu::noinline]] void PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end);
 
   Platform& platform_;

@@ -382,6 +382,58 @@ TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
   }
 }
 
+// The redirected output statements put an item straight into the room
+// when it fits the line and the room holds it; any other way they take the
+// general one. Near the line's end and past it, with each ending, and with
+// no room, a room one byte short of an item, and room enough: the bytes
+// and the counted column are those of the general way (no room lent).
+TEST(ConsoleOutputRoomTest, ItemsGiveTheSameBytesWhateverTheRoom) {
+  struct Statement {
+    const char* name;
+    void (*run)(Console&, ItemEnd);
+  };
+  const Statement statements[] = {
+      {"int 7", [](Console& c, ItemEnd e) { c.PrintIntItem(7, e); }},
+      {"int -32768", [](Console& c, ItemEnd e) { c.PrintIntItem(-32768, e); }},
+      {"long -2147483648", [](Console& c, ItemEnd e) { c.PrintLongItem(-2147483647 - 1, e); }},
+      {"text", [](Console& c, ItemEnd e) { c.PrintTextItem(TextConstant("0123456789"), e); }},
+      {"empty text", [](Console& c, ItemEnd e) { c.PrintTextItem(TextConstant(""), e); }},
+      {"plain bytes",
+       [](Console& c, ItemEnd e) { c.PutPlainBytes(TextConstant("$1,234.50").Bytes(), e); }},
+  };
+  for (const Statement& statement : statements) {
+    for (ItemEnd end : {ItemEnd::kKeepPosition, ItemEnd::kEndLine, ItemEnd::kNextZone}) {
+      for (size_t before : {0, 69, 70, 71, 72, 75, 76, 77, 78, 79, 80, 85}) {
+        std::string expected;
+        int expected_column = 0;
+        for (size_t lent : {0, 12, 13, 14, 32, 256}) {
+          FakePlatform fake;
+          fake.output_is_console = false;
+          fake.SetLentOutputSize(lent);
+          RunState run{.input_redirected = true, .output_redirected = true};
+          Console console(fake, run);
+          console.PutBytes(TextConstant(std::string(before, 'a')).Bytes());
+          statement.run(console, end);
+          console.EndInputLine();
+          console.WriteStandardOutput(TextConstant("12.5").Bytes());
+          statement.run(console, end);
+          if (lent == 0) {
+            expected = fake.output;
+            expected_column = console.OutputColumn();
+            EXPECT_EQ(fake.committed_bytes, 0u);
+            continue;
+          }
+          const std::string where = std::string(statement.name) + ", end " +
+                                    std::to_string(static_cast<int>(end)) + ", after " +
+                                    std::to_string(before) + ", room " + std::to_string(lent);
+          EXPECT_EQ(fake.output, expected) << where;
+          EXPECT_EQ(console.OutputColumn(), expected_column) << where;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ConsoleTest, DirectOutputOnTheScreenIsATeletype) {
   MoveTo(24, 5);
   console_.WriteDirect(TextConstant("\x1b[2J").Bytes());
