@@ -70,6 +70,23 @@ class Console {
     }
     PutBytes(bytes, end);
   }
+  // A line of bytes that standard output does not act on, laid out where it
+  // is sent from: on the redirected route, the room the platform lends when
+  // it holds `size` bytes and a line end; else nullptr (the line then goes
+  // through PutPlainBytes). EndPlainLine hands over the first n bytes of
+  // that room with a line end, as PutPlainBytes(them, kEndLine) would.
+  [[gnu::always_inline]] uint8_t* PlainLineRoom(size_t size) {
+    if (!run_.output_redirected) return nullptr;
+    const std::span<uint8_t> room = platform_.StandardOutputRoom();
+    return room.size() >= size + 2 ? room.data() : nullptr;
+  }
+  [[gnu::always_inline]] void EndPlainLine(uint8_t* room, size_t n) {
+    Platform& platform = platform_;
+    counted_column_ = 1;
+    room[n] = 13;
+    room[n + 1] = 10;
+    platform.CommitStandardOutput(n + 2);
+  }
   // All bytes of a text at the print position with no FitRule: the prompt
   // of prompted input, printed again on every redo, so nothing is consumed.
   void PutText(const TextOperand& text) { PutBytes(text.Bytes()); }

@@ -483,6 +483,15 @@ bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before
     } else {
       image_fit_[negative] = -1;  // an amount has at least one digit
     }
+    // An amount of d integer digits takes d positions and a comma before
+    // each group of three after the first: the most digits that fit give
+    // the limit (an amount below 2^23 has at most seven).
+    uint64_t limit = 0;
+    for (uint64_t d = 1, power = 10; d <= 9; ++d, power *= 10) {
+      const uint64_t positions = d + (group_step_ == 4 ? (d - 1) / 3 : 0);
+      if (static_cast<int>(positions) <= image_fit_[negative]) limit = 100 * power;
+    }
+    image_limit_[negative] = static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX));
   }
   return true;
 }
@@ -495,16 +504,36 @@ bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before
 // only ever to the left, where a later piece (or nothing that is sent)
 // lands.
 std::string_view MoneyLine::LayOut(Cents cents, char (&room)[kRoom]) const {
-  const bool negative = cents.negative;
+  char* const line = room + line_start_;
+  if (const size_t length = LayOutInPlace(cents, line)) return {line, length};
   const uint32_t whole = cents.hundredths / 100;
   const uint32_t fraction = cents.hundredths - whole * 100;
-  char* const point = room + kPoint;
-  std::memcpy(room + line_start_, rooms_[negative].image, kImageRoom);
-  std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
+  char* const digits = PutDigits(room + kPoint, whole, fraction);
+  return LayOutInPieces(room, digits, whole, fraction, cents.negative);
+}
 
-  // The integer digits: whole groups of three while more digits come, then
-  // the first group of one to three. Without commas each group's comma is
-  // covered by the next group.
+// The image, then the digits, then the sign pair before them. The point
+// stands kPoint - line_start_ into the line, as in the room; the limit
+// keeps every copy inside the field (Plan).
+size_t MoneyLine::LayOutInPlace(Cents cents, char* out) const {
+  const bool negative = cents.negative;
+  if (cents.hundredths >= image_limit_[negative]) return 0;
+  const uint32_t whole = cents.hundredths / 100;
+  const uint32_t fraction = cents.hundredths - whole * 100;
+  std::memcpy(out, rooms_[negative].image, kImageRoom);
+  char* const digits = PutDigits(out + (kPoint - line_start_), whole, fraction);
+  std::memcpy(digits - 2, sign_pairs_[negative], 2);
+  // A line holds at least the point and the decimals (Plan).
+  if (line_length_ < 3) __builtin_unreachable();
+  return line_length_;
+}
+
+// The integer digits: whole groups of three while more digits come, then
+// the first group of one to three. Without commas each group's comma is
+// covered by the next group.
+[[gnu::always_inline]] inline char* MoneyLine::PutDigits(char* point, uint32_t whole,
+                                                    uint32_t fraction) const {
+  std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
   char* c = point;
   uint32_t rest = whole;
   while (rest >= 1000) {
@@ -514,14 +543,7 @@ std::string_view MoneyLine::LayOut(Cents cents, char (&room)[kRoom]) const {
     rest = higher;
   }
   std::memcpy(c - 4, first_groups_ + 4 * rest, 4);
-  c -= kGroupDigits[rest];
-  if (point - c > image_fit_[negative]) {
-    return LayOutInPieces(room, c, whole, fraction, negative);
-  }
-  std::memcpy(c - 2, sign_pairs_[negative], 2);
-  // A line holds at least the point and the decimals (Plan).
-  if (line_length_ < 3) __builtin_unreachable();
-  return {room + line_start_, line_length_};
+  return c - kGroupDigits[rest];
 }
 
 std::string_view MoneyLine::LayOutInPieces(char (&room)[kRoom], char* digits, uint32_t whole,

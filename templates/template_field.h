@@ -133,6 +133,8 @@ class MoneyLine {
   static constexpr size_t kLiteralRoom = 32;
   static constexpr size_t kAfterRoom = 28;
   static constexpr size_t kRoom = 128;
+  // What LayOutInPlace may write at its `out`.
+  static constexpr size_t kInPlaceRoom = 64;
 
   // False, with the line unusable, when the field is not a fixed numeric
   // one of two decimals no wider than TemplateField::kMaxWidth, or a literal
@@ -145,17 +147,26 @@ class MoneyLine {
   // exponential form in this field (which only LayoutNumber lays out).
   // REQUIRES: Plan returned true.
   std::string_view LayOut(Cents cents, char (&room)[kRoom]) const;
+  // The same line for an amount that fits its field with room to spare,
+  // laid out at `out`, which has kInPlaceRoom bytes: the bytes past the line
+  // are scribbled on, none before it. Its length; 0, with nothing written,
+  // for any other amount. So a line can be laid out where it is sent from,
+  // and is never read back in pieces.
+  size_t LayOutInPlace(Cents cents, char* out) const;
 
  private:
   // Where the point goes in the room: far enough in for the widest field,
   // its "%" and four more, and a full literal room before them all.
   static constexpr size_t kPoint = 64;
-  static constexpr size_t kImageRoom = 64;
+  static constexpr size_t kImageRoom = kInPlaceRoom;
   static constexpr size_t kTailRoom = 32;
   static_assert(4 + kAfterRoom <= kTailRoom);
 
   // The line piece by piece, from the integer digits (which start at
   // `digits`) on.
+  // The decimals after `point` and the integer digits before it; gives
+  // where the integer digits start.
+  char* PutDigits(char* point, uint32_t whole, uint32_t fraction) const;
   std::string_view LayOutInPieces(char (&room)[kRoom], char* digits, uint32_t whole,
                                   uint32_t fraction, bool negative) const;
 
@@ -176,6 +187,9 @@ class MoneyLine {
   // the first group's and the sign pair's copies stay inside the field;
   // less than any when the line is longer than the image.
   int8_t image_fit_[2] = {};
+  // The hundredths from which an amount takes more than image_fit_ (a power
+  // of ten: the count of integer digits decides).
+  uint32_t image_limit_[2] = {};
   uint8_t lead_length_[2] = {};  // the sign's and the dollar's positions
   const char* first_groups_ = nullptr;  // kFirstGroups for the field's fill
   uint8_t integer_positions_ = 0;

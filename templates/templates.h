@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "numbers/arithmetic.h"
@@ -65,6 +66,7 @@ class TemplatePrinter {
   // Inline for a Single: the ledger's every line is a money line
   // (MoneyLineOf), which goes to the Console from here.
   void PrintTemplatedItem(float value, ItemEnd end) {
+    if (end == ItemEnd::kEndLine && PrintMoneyLineInPlace(value)) return;
     const std::string_view line = MoneyLineOf(value);
     if (line.empty()) [[unlikely]] {
       PrintSingle(value, end);
@@ -116,6 +118,25 @@ class TemplatePrinter {
   // The money line of a Single, with the scan moved past it; empty, with
   // nothing changed, when the value takes the general way.
   std::string_view MoneyLineOf(float value);
+  // The money line of a Single that fits its field, laid out straight into
+  // the Console's output room and ended there, so that its bytes are stored
+  // once and never read back (a copy of a line just put together from small
+  // pieces waits for those pieces); false, with nothing printed, when it
+  // takes another way.
+  [[gnu::always_inline]] bool PrintMoneyLineInPlace(float value) {
+    const ParsedTemplate& held = *held_;
+    if (pending_ != nullptr || held.money_way != MoneyWay::kPlain) return false;
+    const std::optional<Cents> cents = SingleInCents(value);
+    if (!cents) [[unlikely]] return false;
+    uint8_t* const room = console_.PlainLineRoom(MoneyLine::kInPlaceRoom);
+    if (room == nullptr) return false;
+    const size_t length = held.money.LayOutInPlace(*cents, reinterpret_cast<char*>(room));
+    if (length == 0) return false;
+    next_token_ = held.next_token_after;
+    pending_ = held.pending_after;
+    console_.EndPlainLine(room, length);
+    return true;
+  }
   void Finish(ItemEnd end);
 
   // How a parsed template's money line goes to the Console.

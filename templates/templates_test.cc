@@ -530,6 +530,7 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
   int fitted = 0;
   int overflowed = 0;
   int refused = 0;
+  int in_place = 0;
   for (const char* prefix : {"", "+", "$$", "**", "**$", "+$$"}) {
     for (const char* whole : {"#", "###", "#,###", "##,###,###", "###,###,###,###"}) {
       for (const char* suffix : {"", "-", "+"}) {
@@ -562,6 +563,17 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
             ASSERT_EQ(laid_out, before + from_digits + after)
                 << "'" << picture << "' " << value << " after '" << before << "'";
             ++(from_digits[0] == '%' ? overflowed : fitted);
+            // In place: the same bytes, or none at all, and nothing written
+            // before the line (there the output already sent would be).
+            char placed[16 + MoneyLine::kInPlaceRoom];
+            std::memset(placed, '~', sizeof placed);
+            const size_t length = line.LayOutInPlace(*cents, placed + 16);
+            ASSERT_EQ(std::string_view(placed, 16), std::string(16, '~')) << picture << value;
+            if (length != 0) {
+              ASSERT_EQ(std::string_view(placed + 16, length), laid_out)
+                  << "'" << picture << "' " << value << " after '" << before << "'";
+              ++in_place;
+            }
           }
         }
       }
@@ -570,6 +582,7 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
   EXPECT_GT(fitted, 10000);
   EXPECT_GT(overflowed, 1000);
   EXPECT_GT(refused, 1000);
+  EXPECT_GT(in_place, fitted / 2);
 }
 
 TEST(MoneyLineTest, PlansOnlyFixedFieldsOfTwoDecimalsAndLiteralsThatFit) {
