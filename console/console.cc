@@ -129,21 +129,6 @@ inline void Console::FitRule(size_t length) {
   if (!fits && column != 1) NewLine();
 }
 
-// Redirected, an item of bytes that standard output does not act on, which
-// fits the line (so FitRule puts no line end before it) and whose ending is
-// none or a line end, goes into the room in one step; false, with nothing
-// put, when any of that does not hold.
-[[gnu::always_inline]] inline bool Console::PutItemIntoRoom(std::span<const uint8_t> bytes,
-                                                           ItemEnd end) {
-  if (!run_.output_redirected || end == ItemEnd::kNextZone) return false;
-  // What FitRule finds fitting, less the rare cases that take the general
-  // way (which puts no line end before them either): an item longer than
-  // the line at column 1, an empty one past the line's end.
-  const size_t n = bytes.size();
-  const bool fits = static_cast<long>(n) + counted_column_ <= width_ + 1 && n < 256;
-  return fits && PutIntoRoom(bytes, end == ItemEnd::kEndLine);
-}
-
 // Any item the room did not take: FitRule, the bytes, the item's ending.
 // Apart from the output statements, whose common case then calls nothing
 // and saves no registers.
@@ -154,14 +139,6 @@ void Console::PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end)
   } else {
     PutBytes(bytes, end);
   }
-}
-
-void Console::PrintTextItem(TextOperand text, ItemEnd end) {
-  // Looked up once: nothing between here and the output allocates text.
-  const TextBytes bytes = text.Bytes();
-  const bool plain = text.KnownWithoutControls();
-  if (plain && PutItemIntoRoom(bytes, end)) return;
-  PrintItem(bytes, plain, end);
 }
 
 // Redirected, a number item that fits the line is written where it goes,
