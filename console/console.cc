@@ -100,6 +100,18 @@ constexpr size_t kIntegerItemRoom = 12;
 [[gnu::always_inline]] inline size_t IntegerItemText(int32_t value, char* text) {
   text[0] = value < 0 ? '-' : ' ';
   const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
+  // One or two digits, as the ledger's entry numbers mostly are, without
+  // the general conversion's length count and table: about half the
+  // instructions of the whole item.
+  if (magnitude < 100) {
+    const int tens = static_cast<int>(magnitude) / 10;
+    const int ones = static_cast<int>(magnitude) % 10;
+    const bool two = tens != 0;
+    text[1] = static_cast<char>('0' + (two ? tens : ones));
+    text[2] = two ? static_cast<char>('0' + ones) : ' ';
+    text[3] = ' ';
+    return two ? 4 : 3;
+  }
   char* const end = std::to_chars(text + 1, text + kIntegerItemRoom - 1, magnitude).ptr;
   *end = ' ';
   return static_cast<size_t>(end + 1 - text);
