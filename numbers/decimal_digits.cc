@@ -198,7 +198,7 @@ std::optional<Cents> SingleInCents(float value) {
   const auto bits = std::bit_cast<uint32_t>(value);
   const uint32_t magnitude_bits = bits & 0x7FFFFFFF;
   // 0x4B000000 is 2^23; an infinity and a NaN lie above it.
-  if (magnitude_bits >= 0x4B000000) return std::nullopt;
+  if (magnitude_bits >= 0x4B000000) [[unlikely]] return std::nullopt;
   const double hundredths = double{std::bit_cast<float>(magnitude_bits)} * 100.0 + 0.5;
   Cents cents;
   cents.negative = bits > 0x80000000u;  // the sign bit, and not -0

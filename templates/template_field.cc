@@ -417,6 +417,24 @@ constexpr std::array<uint8_t, 1000> kGroupDigits = [] {
   return table;
 }();
 
+// The first group of an amount's integer digits, "   0" to " 999", four
+// bytes each with fill before the digits: blanks, and (the second table)
+// asterisks.
+constexpr std::array<std::array<char, 4000>, 2> kFirstGroups = [] {
+  std::array<std::array<char, 4000>, 2> tables{};
+  for (int t = 0; t < 2; ++t) {
+    for (int g = 0; g < 1000; ++g) {
+      char* const entry = tables[t].data() + 4 * g;
+      const int digits = kGroupDigits[g];
+      for (int k = 0; k < 4; ++k) entry[k] = t == 0 ? ' ' : '*';
+      for (int k = 0, rest = g; k < digits; ++k, rest /= 10) {
+        entry[3 - k] = static_cast<char>('0' + rest % 10);
+      }
+    }
+  }
+  return tables;
+}();
+
 bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before,
                      std::span<const uint8_t> after) {
   if (field.kind != FieldKind::kNumeric || field.exponent_digits != 0 || !field.has_point ||
@@ -426,6 +444,7 @@ bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before
   }
   const int dollar = field.floating_dollar ? 1 : 0;
   const char fill = field.asterisk_fill ? '*' : ' ';
+  first_groups_ = kFirstGroups[field.asterisk_fill ? 1 : 0].data();
   integer_positions_ = field.integer_positions;
   group_step_ = field.thousands_separators ? 4 : 3;
   before_length_ = static_cast<uint8_t>(before.size());
@@ -436,21 +455,34 @@ bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before
   const size_t after_start = 3 + (field.trailing_sign ? 1 : 0);
   tail_length_ = static_cast<uint8_t>(after_start + after.size());
   line_length_ = static_cast<uint8_t>(before_length_ + integer_positions_ + tail_length_);
+  line_start_ = static_cast<uint8_t>(kPoint - integer_positions_ - before_length_);
   for (const bool negative : {false, true}) {
+    SideRooms& side = rooms_[negative];
     // SignOf: a leading sign character takes a position unless it is blank.
     const char sign = negative ? '-' : field.plus_sign ? '+' : ' ';
     const int leading_sign = !field.trailing_sign && sign != ' ' ? 1 : 0;
-    lead_[negative] = static_cast<uint8_t>(leading_sign + dollar);
+    lead_length_[negative] = static_cast<uint8_t>(leading_sign + dollar);
     fit_[negative] = static_cast<int8_t>(integer_positions_ - leading_sign - dollar);
-    char* const lead = lead_room_[negative];
-    std::memset(lead, fill, kLiteralRoom);
-    if (dollar == 1) lead[kLiteralRoom - 1] = '$';
-    if (leading_sign == 1) lead[kLiteralRoom - 1 - dollar] = sign;
-    char* const tail = tail_[negative];
-    std::memset(tail, 0, kTailRoom);
-    std::memcpy(tail, ".00", 3);
-    if (field.trailing_sign) tail[3] = sign;
-    if (!after.empty()) std::memcpy(tail + after_start, after.data(), after.size());
+    std::memset(side.lead, fill, kLiteralRoom);
+    if (dollar == 1) side.lead[kLiteralRoom - 1] = '$';
+    if (leading_sign == 1) side.lead[kLiteralRoom - 1 - dollar] = sign;
+    std::memcpy(sign_pairs_[negative], side.lead + kLiteralRoom - 2, 2);
+    std::memset(side.tail, 0, kTailRoom);
+    std::memcpy(side.tail, ".00", 3);
+    if (field.trailing_sign) side.tail[3] = sign;
+    if (!after.empty()) std::memcpy(side.tail + after_start, after.data(), after.size());
+    std::memset(side.image, 0, kImageRoom);
+    if (line_length_ <= kImageRoom) {
+      if (!before.empty()) std::memcpy(side.image, before.data(), before.size());
+      std::memset(side.image + before.size(), fill, integer_positions_);
+      std::memcpy(side.image + before.size() + integer_positions_, side.tail, tail_length_);
+      // The first group's four bytes end at its last digit, the sign pair's
+      // two at the first: with W + 3 <= P both stay inside the field.
+      image_fit_[negative] =
+          static_cast<int8_t>(std::min<int>(fit_[negative], integer_positions_ - 3));
+    } else {
+      image_fit_[negative] = -1;  // an amount has at least one digit
+    }
   }
   return true;
 }
@@ -462,17 +494,17 @@ bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before
 // refused here). Each fixed-size copy may write past the piece it places,
 // only ever to the left, where a later piece (or nothing that is sent)
 // lands.
-std::string_view MoneyLine::LayOut(const Cents& cents, char (&room)[kRoom]) const {
+std::string_view MoneyLine::LayOut(Cents cents, char (&room)[kRoom]) const {
   const bool negative = cents.negative;
   const uint32_t whole = cents.hundredths / 100;
   const uint32_t fraction = cents.hundredths - whole * 100;
   char* const point = room + kPoint;
-  std::memcpy(point, tail_[negative], kTailRoom);
+  std::memcpy(room + line_start_, rooms_[negative].image, kImageRoom);
   std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
 
   // The integer digits: whole groups of three while more digits come, then
   // the first group of one to three. Without commas each group's comma is
-  // covered by the next group or by the pieces to its left.
+  // covered by the next group.
   char* c = point;
   uint32_t rest = whole;
   while (rest >= 1000) {
@@ -481,29 +513,32 @@ std::string_view MoneyLine::LayOut(const Cents& cents, char (&room)[kRoom]) cons
     c -= group_step_;
     rest = higher;
   }
-  std::memcpy(c - 4, kGroups.data() + 4 * rest, 4);
+  std::memcpy(c - 4, first_groups_ + 4 * rest, 4);
   c -= kGroupDigits[rest];
-  const int need = static_cast<int>(point - c) - fit_[negative];
-  if (need >= 1) return LayOutWide(room, c, need, whole == 0, negative);
-  // Fits: the fill takes the positions the digits, the sign and the dollar
-  // leave, so the line starts at a fixed place.
-  std::memcpy(c - kLiteralRoom, lead_room_[negative], kLiteralRoom);
-  char* const left = point - integer_positions_;
-  std::memcpy(left - kLiteralRoom, before_, kLiteralRoom);
-  return {left - before_length_, line_length_};
+  if (point - c > image_fit_[negative]) {
+    return LayOutInPieces(room, c, whole, fraction, negative);
+  }
+  std::memcpy(c - 2, sign_pairs_[negative], 2);
+  // A line holds at least the point and the decimals (Plan).
+  if (line_length_ < 3) __builtin_unreachable();
+  return {room + line_start_, line_length_};
 }
 
-std::string_view MoneyLine::LayOutWide(char (&room)[kRoom], char* digits, int need, bool zero,
-                                       bool negative) const {
+std::string_view MoneyLine::LayOutInPieces(char (&room)[kRoom], char* digits, uint32_t whole,
+                                           uint32_t fraction, bool negative) const {
+  const SideRooms& side = rooms_[negative];
+  char* const point = room + kPoint;
+  std::memcpy(point, side.tail, kTailRoom);
+  std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
   char* c = digits;
-  if (zero) {  // the "0" before the point takes a fill position, and there is none
+  int need = static_cast<int>(point - c) - fit_[negative];
+  if (whole == 0 && need >= 1) {  // the "0" before the point takes a fill position, and there is none
     ++c;
     --need;
   }
   if (need > 4) return {};
-  std::memcpy(c - kLiteralRoom, lead_room_[negative], kLiteralRoom);
-  c -= lead_[negative];
-  char* const point = room + kPoint;
+  std::memcpy(c - kLiteralRoom, side.lead, kLiteralRoom);
+  c -= lead_length_[negative];
   char* left = point - integer_positions_;
   if (need >= 1) {  // printed in full, wider than the field
     left = c - 1;

@@ -120,12 +120,14 @@ size_t LayoutCents(const TemplateField& field, const Cents& cents,
 //   Plan("$$###,###.##", "CREDIT: ", ""); LayOut({false, 6709})     -> "CREDIT:       $67.09"
 //   Plan("$$###,###.##", "", "|");       LayOut({false, 99999999}) -> "%$999,999.99|"
 //
-// The line is built from the right, around the point, which stands at a
-// fixed place of the room: the point, the decimals and the literal after go
-// in as one fixed-size copy, the integer digits right to left in groups of
-// three, and the dollar, the sign, the fill and the literal before each as
-// a fixed-size copy that ends where the piece to its right begins. So no
-// piece is measured or moved once the digits are known.
+// The point stands at a fixed place of the room. An amount that fits its
+// field with room to spare starts from an image of the whole line (literals,
+// fill, ".00", a trailing sign), takes its decimals, its integer digits
+// right to left in groups of three (the first group with fill before it),
+// and the sign and the dollar as one pair before them; the line's start and
+// length are those of the image. Any other amount is put together piece by
+// piece, each piece a fixed-size copy that ends where the piece to its
+// right begins. So no piece is measured or moved once the digits are known.
 class MoneyLine {
  public:
   static constexpr size_t kLiteralRoom = 32;
@@ -142,33 +144,47 @@ class MoneyLine {
   // the literal after, somewhere in `room`; empty when the amount takes the
   // exponential form in this field (which only LayoutNumber lays out).
   // REQUIRES: Plan returned true.
-  std::string_view LayOut(const Cents& cents, char (&room)[kRoom]) const;
+  std::string_view LayOut(Cents cents, char (&room)[kRoom]) const;
 
  private:
   // Where the point goes in the room: far enough in for the widest field,
   // its "%" and four more, and a full literal room before them all.
   static constexpr size_t kPoint = 64;
+  static constexpr size_t kImageRoom = 64;
   static constexpr size_t kTailRoom = 32;
   static_assert(4 + kAfterRoom <= kTailRoom);
 
-  // The "%" form, and the exponential one past it (refused).
-  std::string_view LayOutWide(char (&room)[kRoom], char* digits, int need, bool zero,
-                              bool negative) const;
+  // The line piece by piece, from the integer digits (which start at
+  // `digits`) on.
+  std::string_view LayOutInPieces(char (&room)[kRoom], char* digits, uint32_t whole,
+                                  uint32_t fraction, bool negative) const;
 
-  // Each pair is for a positive amount, then a negative one.
-  int8_t fit_[2] = {};   // positions the digits can take: the integer
-                         // positions less the sign's and the dollar's
-  uint8_t lead_[2] = {};  // the sign's and the dollar's positions
+  // What a positive amount ([0]) and a negative one ([1]) need; the
+  // rooms' size is a power of two, so that the sign picks them with a shift.
+  struct SideRooms {
+    char image[kImageRoom];  // the line of an amount that fits, digits not yet in
+    char tail[kTailRoom];    // ".00", a trailing sign, the literal after
+    char lead[kLiteralRoom];  // fill, then the sign and the dollar, at the end
+  };
+  static_assert(sizeof(SideRooms) == 128);
+  SideRooms rooms_[2] = {};
+  char sign_pairs_[2][2] = {};  // the last two bytes of each lead
+  // Positions the digits can take: the integer positions less the sign's
+  // and the dollar's.
+  int8_t fit_[2] = {};
+  // The most digits (commas counted) that the image takes: they fit, and
+  // the first group's and the sign pair's copies stay inside the field;
+  // less than any when the line is longer than the image.
+  int8_t image_fit_[2] = {};
+  uint8_t lead_length_[2] = {};  // the sign's and the dollar's positions
+  const char* first_groups_ = nullptr;  // kFirstGroups for the field's fill
   uint8_t integer_positions_ = 0;
   uint8_t group_step_ = 3;  // 4 when a comma goes before each group of three
   uint8_t before_length_ = 0;
+  uint8_t line_start_ = 0;   // where the image goes in the room
   uint8_t line_length_ = 0;  // when the amount fits the field
   uint8_t tail_length_ = 0;  // the point, the decimals, a trailing sign, the literal after
   char before_[kLiteralRoom] = {};  // the literal before, at the end of its room
-  // Fill, then the sign and the dollar, at the end of the room.
-  char lead_room_[2][kLiteralRoom] = {};
-  // ".00", a trailing sign, the literal after.
-  char tail_[2][kTailRoom] = {};
 };
 
 }  // namespace varnhold

@@ -144,11 +144,11 @@ void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
 // of a template that has no such field.
 bool TemplatePrinter::PrintMoneyLine(float value, ItemEnd end) {
   const ParsedTemplate& held = *held_;
-  if (pending_ != nullptr || held.money_way == MoneyWay::kNone) return false;
+  if (pending_ != nullptr || held.money_way == MoneyWay::kNone) [[unlikely]] return false;
   const std::optional<Cents> cents = SingleInCents(value);
-  if (!cents) return false;
+  if (!cents) [[unlikely]] return false;
   const std::string_view line = held.money.LayOut(*cents, line_room_);
-  if (line.empty()) return false;
+  if (line.empty()) [[unlikely]] return false;
   next_token_ = held.next_token_after;
   pending_ = held.pending_after;
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
