@@ -76,7 +76,9 @@ inline constexpr double kTenTo[kMaxFractionDigits + 1] = {1, 10, 100, 1000, 1000
   }
   const size_t integer_digits = static_cast<size_t>(p - integer_start);
   size_t fraction_digits = 0;
-  if (*p == '.') {
+  // The character that ended the digits, as the loop left it (not loaded
+  // again, nor kept aside in the loop).
+  if (digit == unsigned{'.'} - unsigned{'0'}) {
     const uint8_t* const fraction_start = ++p;
     while ((digit = *p - unsigned{'0'}) <= 9) {
       digits = digits * 10 + digit;
