@@ -22,6 +22,11 @@ void TemplatePrinter::BeginOtherTemplate(TextOperand& picture) {
   held_length_ = held_->bytes.size();
 }
 
+void TemplatePrinter::BeginOtherConstant(const TextConstant& picture) {
+  TextOperand operand(picture);
+  BeginOtherTemplate(operand);
+}
+
 TemplatePrinter::ParsedTemplate& TemplatePrinter::Parsed(TextBytes picture) {
   ParsedTemplate* oldest = &parsed_[0];
   for (ParsedTemplate& parsed : parsed_) {

@@ -53,6 +53,13 @@ class TemplatePrinter {
     pending_ = nullptr;
     next_token_ = 0;
   }
+  // The same for a constant, with no operand made unless it is another
+  // template.
+  void BeginTemplate(const TextConstant& picture) {
+    if (!HeldAgain(picture.Bytes())) BeginOtherConstant(picture);
+    pending_ = nullptr;
+    next_token_ = 0;
+  }
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.
   void PrintTemplatedItem(float value, ItemEnd end);
@@ -82,6 +89,7 @@ class TemplatePrinter {
   }
   // BeginTemplate of a template with other bytes than the one held.
   void BeginOtherTemplate(TextOperand& picture);
+  void BeginOtherConstant(const TextConstant& picture);
   // The field for a number; raises the errors of a field that takes none.
   const TemplateField& NumericField();
   void PrintNumber(const DecimalDigits& digits, char exponent_letter,
