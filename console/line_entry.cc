@@ -207,16 +207,20 @@ bool LineEntry::TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken) {
 
 bool LineEntry::ReadWholeLineAtHand() {
   if (echo_) return false;
+  const std::span<const uint8_t> bytes = platform_.StandardInputAtHand();
   size_t taken = 0;
   // A fresh line, as StartLine makes it, with the reply in it: with nothing
   // shown the start needs no position.
-  if (!PutWholeLine(platform_.StandardInputAtHand(), taken)) return false;
+  if (!PutWholeLine(bytes, taken)) return false;
   insert_ = false;
   pending_count_ = 0;
   platform_.TakeStandardInput(taken);
   // FinishLine's echo (both handles are redirected, and there is no cursor
-  // to hide) and the line end: the reply holds only plain characters.
-  console_.PutPlainBytes(Line(), ItemEnd::kEndLine);
+  // to hide) and the line end: the reply holds only plain characters. It
+  // is copied from the bytes read, the same as the line's: the line was
+  // only just written, and a read of it across that write and the zero
+  // byte's would wait for both to reach the cache.
+  console_.PutPlainBytes(bytes.first(length_), ItemEnd::kEndLine);
   return true;
 }
 
