@@ -215,16 +215,27 @@ void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8
   ConvertAnyNumericItem(arithmetic, type, line, length, position, value);
 }
 
-bool ConvertLineToSingle(const Arithmetic& arithmetic, const uint8_t* line, size_t length,
-                         float& single) {
-  // The short form needs neither the path nor the scan (short_decimal.h).
-  if (ShortDecimalToSingle(line, line + length, single)) [[likely]] return true;
+namespace {
+
+// The plain numbers beyond the short form, out of line: the scan and its
+// scaling would otherwise hold registers over the common reply's way.
+[[gnu::noinline]] bool ConvertPlainLineToSingle(const Arithmetic& arithmetic, const uint8_t* line,
+                                                size_t length, float& single) {
   size_t position = 0;
   const bool done =
       arithmetic.Path() == ArithmeticPath::kHardware
           ? ConvertPlainSingle<ArithmeticPath::kHardware>(line, length, position, single)
           : ConvertPlainSingle<ArithmeticPath::kSoftware>(line, length, position, single);
   return done && position == length;
+}
+
+}  // namespace
+
+bool ConvertLineToSingle(const Arithmetic& arithmetic, const uint8_t* line, size_t length,
+                         float& single) {
+  // The short form needs neither the path nor the scan (short_decimal.h).
+  if (ShortDecimalToSingle(line, line + length, single)) [[likely]] return true;
+  return ConvertPlainLineToSingle(arithmetic, line, length, single);
 }
 
 }  // namespace varnhold

@@ -93,10 +93,6 @@ void TemplatePrinter::PrintNumber(const DecimalDigits& digits,
   PrintLaidOut(text, LayoutNumber(field, digits, exponent_letter, text), end);
 }
 
-void TemplatePrinter::PrintTemplatedItem(float value, ItemEnd end) {
-  if (!PrintMoneyLine(value, end)) PrintSingle(value, end);
-}
-
 void TemplatePrinter::PrintSingle(float value, ItemEnd end) {
   PrintNumber(SingleDecimalDigits(arithmetic_, value), 'E', end);
 }
@@ -143,28 +139,20 @@ void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
 // as from its sixteen digits), and the literals before the field, the amount
 // and the literals after it go to the Console in one piece, as they would
 // in three. The line's pieces were found when the template was parsed; a
-// value for a later field of the statement takes the general way. False,
+// value for a later field of the statement takes the general way. Empty,
 // with nothing printed and the scan where it was, when any of that does not
 // hold; the value then takes the general way, which also raises the errors
 // of a template that has no such field.
-bool TemplatePrinter::PrintMoneyLine(float value, ItemEnd end) {
+std::string_view TemplatePrinter::MoneyLineOf(float value) {
   const ParsedTemplate& held = *held_;
-  if (pending_ != nullptr || held.money_way == MoneyWay::kNone) [[unlikely]] return false;
+  if (pending_ != nullptr || held.money_way == MoneyWay::kNone) [[unlikely]] return {};
   const std::optional<Cents> cents = SingleInCents(value);
-  if (!cents) [[unlikely]] return false;
+  if (!cents) [[unlikely]] return {};
   const std::string_view line = held.money.LayOut(*cents, line_room_);
-  if (line.empty()) [[unlikely]] return false;
+  if (line.empty()) [[unlikely]] return {};
   next_token_ = held.next_token_after;
   pending_ = held.pending_after;
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
-                                       line.size());
-  const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
-  if (held.money_way == MoneyWay::kPlain) {
-    console_.PutPlainBytes(bytes, ending);
-  } else {
-    console_.PutBytes(bytes, ending);
-  }
-  return true;
+  return line;
 }
 
 void TemplatePrinter::PrintTemplatedItem(double value, ItemEnd end) {

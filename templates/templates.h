@@ -62,7 +62,20 @@ class TemplatePrinter {
   }
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.
-  void PrintTemplatedItem(float value, ItemEnd end);
+  // Inline: the ledger's every line is a money line (MoneyLineOf), which
+  // goes to the Console from here.
+  void PrintTemplatedItem(float value, ItemEnd end) {
+    const std::string_view line = MoneyLineOf(value);
+    if (line.empty()) [[unlikely]] return PrintSingle(value, end);
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
+                                         line.size());
+    const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
+    if (held_->money_way == MoneyWay::kPlain) {
+      console_.PutPlainBytes(bytes, ending);
+    } else {
+      console_.PutBytes(bytes, ending);
+    }
+  }
   void PrintTemplatedItem(double value, ItemEnd end);
   void PrintTemplatedItem(int16_t value, ItemEnd end);
   void PrintTemplatedItem(int32_t value, ItemEnd end);
@@ -97,7 +110,9 @@ class TemplatePrinter {
   // The general way for a Single, out of the money line's way.
   [[gnu::noinline, gnu::cold]] void PrintSingle(float value, ItemEnd end);
   void PrintLaidOut(const char* text, size_t length, ItemEnd end);
-  bool PrintMoneyLine(float value, ItemEnd end);
+  // The money line of a Single, with the scan moved past it; empty, with
+  // nothing changed, when the value takes the general way.
+  std::string_view MoneyLineOf(float value);
   void Finish(ItemEnd end);
 
   // A template as parsed, kept for when it comes again: a loop's
