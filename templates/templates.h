@@ -45,9 +45,8 @@ class TemplatePrinter {
   // template held (the statements of a loop give the same one again and
   // again), and parses it unless it is one of the last few parsed. Prints
   // nothing; a template without a field is refused only when a value needs
-  // one.
-  // Inline: a loop's statement gives the template held again, which a
-  // short comparison tells.
+  // one. Inline: that the template held comes again is told by a short
+  // comparison.
   void BeginTemplate(TextOperand picture) {
     if (!HeldAgain(picture.Bytes())) BeginOtherTemplate(picture);
     pending_ = nullptr;
@@ -62,11 +61,15 @@ class TemplatePrinter {
   }
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.
-  // Inline: the ledger's every line is a money line (MoneyLineOf), which
-  // goes to the Console from here.
+  //
+  // Inline for a Single: the ledger's every line is a money line
+  // (MoneyLineOf), which goes to the Console from here.
   void PrintTemplatedItem(float value, ItemEnd end) {
     const std::string_view line = MoneyLineOf(value);
-    if (line.empty()) [[unlikely]] return PrintSingle(value, end);
+    if (line.empty()) [[unlikely]] {
+      PrintSingle(value, end);
+      return;
+    }
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
                                          line.size());
     const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
@@ -115,9 +118,7 @@ class TemplatePrinter {
   std::string_view MoneyLineOf(float value);
   void Finish(ItemEnd end);
 
-  // A template as parsed, kept for when it comes again: a loop's
-  // statements alternate among a few (the ledger's four), and each would
-  // otherwise be parsed again at every change.
+  // How a parsed template's money line goes to the Console.
   enum class MoneyWay : uint8_t {
     kNone,   // no money line: the general way
     kPlain,  // no literal byte below 32 (the laid-out number has none
@@ -125,12 +126,15 @@ class TemplatePrinter {
              // (Console::PutPlainBytes)
     kBytes,  // the line goes through Console::PutBytes
   };
+  // A template as parsed, kept for when it comes again: a loop's
+  // statements alternate among a few (the ledger's four), and each would
+  // otherwise be parsed again at every change.
   struct ParsedTemplate {
     std::vector<uint8_t> bytes;
     std::vector<TemplateToken> tokens;
     // A statement's first value in a two-decimal money field: the field,
     // the literals before it, and those after it up to the next field or
-    // the end, as one money line.
+    // the end, as one money line (`money`), and how it goes out.
     MoneyWay money_way = MoneyWay::kNone;
     // Where the scan stands after the line, as Finish leaves it: past the
     // next field, which is pending, or at the end.
