@@ -104,8 +104,11 @@ constexpr size_t kIntegerItemRoom = 12;
   // the general conversion's length count and table: about half the
   // instructions of the whole item.
   if (magnitude < 100) {
-    const int tens = static_cast<int>(magnitude) / 10;
-    const int ones = static_cast<int>(magnitude) % 10;
+    // m / 10 as (m * 205) >> 11, exact for every m below 1029: the ledger's
+    // loop is compiled as code run once, where a division by a constant
+    // stays a division.
+    const int tens = static_cast<int>(magnitude) * 205 >> 11;
+    const int ones = static_cast<int>(magnitude) - tens * 10;
     const bool two = tens != 0;
     text[1] = static_cast<char>('0' + (two ? tens : ones));
     text[2] = two ? static_cast<char>('0' + ones) : ' ';
