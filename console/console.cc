@@ -100,6 +100,21 @@ constexpr size_t kIntegerItemRoom = 12;
 [[gnu::always_inline]] inline size_t IntegerItemText(int32_t value, char* text) {
   text[0] = value < 0 ? '-' : ' ';
   const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
+  // One or two digits, as the ledger's entry numbers mostly are, without
+  // the general conversion's length count and table: about half the
+  // instructions of the whole item.
+  if (magnitude < 100) {
+    // m / 10 as (m * 205) >> 11, exact for every m below 1029: the ledger's
+    // loop is compiled as code run once, where a division by a constant
+    // stays a division.
+    const int tens = static_cast<int>(magnitude) * 205 >> 11;
+    const int ones = static_cast<int>(magnitude) - tens * 10;
+    const bool two = tens != 0;
+    text[1] = static_cast<char>('0' + (two ? tens : ones));
+    text[2] = two ? static_cast<char>('0' + ones) : ' ';
+    text[3] = ' ';
+    return two ? 4 : 3;
+  }
   char* const end = std::to_chars(text + 1, text + kIntegerItemRoom - 1, magnitude).ptr;
   *end = ' ';
   return static_cast<size_t>(end + 1 - text);
@@ -129,21 +144,6 @@ inline void Console::FitRule(size_t length) {
   if (!fits && column != 1) NewLine();
 }
 
-// Redirected, an item of bytes that standard output does not act on, which
-// fits the line (so FitRule puts no line end before it) and whose ending is
-// none or a line end, goes into the room in one step; false, with nothing
-// put, when any of that does not hold.
-[[gnu::always_inline]] inline bool Console::PutItemIntoRoom(std::span<const uint8_t> bytes,
-                                                           ItemEnd end) {
-  if (!run_.output_redirected || end == ItemEnd::kNextZone) return false;
-  // What FitRule finds fitting, less the rare cases that take the general
-  // way (which puts no line end before them either): an item longer than
-  // the line at column 1, an empty one past the line's end.
-  const size_t n = bytes.size();
-  const bool fits = static_cast<long>(n) + counted_column_ <= width_ + 1 && n < 256;
-  return fits && PutIntoRoom(bytes, end == ItemEnd::kEndLine);
-}
-
 // Any item the room did not take: FitRule, the bytes, the item's ending.
 // Apart from the output statements, whose common case then calls nothing
 // and saves no registers.
@@ -154,14 +154,6 @@ void Console::PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end)
   } else {
     PutBytes(bytes, end);
   }
-}
-
-void Console::PrintTextItem(TextOperand text, ItemEnd end) {
-  // Looked up once: nothing between here and the output allocates text.
-  const TextBytes bytes = text.Bytes();
-  const bool plain = text.KnownWithoutControls();
-  if (plain && PutItemIntoRoom(bytes, end)) return;
-  PrintItem(bytes, plain, end);
 }
 
 // Redirected, a number item that fits the line is written where it goes,

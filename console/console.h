@@ -41,7 +41,15 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // --- output statements ---
-  void PrintTextItem(TextOperand text, ItemEnd end);
+  // Inline: the ledger's items are constants, whose bytes and length are
+  // then known where they are printed.
+  [[gnu::always_inline]] void PrintTextItem(TextOperand text, ItemEnd end) {
+    // Looked up once: nothing between here and the output allocates text.
+    const TextBytes bytes = text.Bytes();
+    const bool plain = text.KnownWithoutControls();
+    if (plain && PutItemIntoRoom(bytes, end)) return;
+    PrintItem(bytes, plain, end);
+  }
   void PrintIntItem(int16_t value, ItemEnd end);
   // The 32-bit item of the same family; the ledger prints none, but the
   // run-time layer offers it beside the 16-bit one.
@@ -206,7 +214,19 @@ class Console {
     }
     platform.WriteStandardOutput(bytes);
   }
-  bool PutItemIntoRoom(std::span<const uint8_t> bytes, ItemEnd end);
+  // Redirected, an item of bytes that standard output does not act on,
+  // which fits the line (so FitRule puts no line end before it) and whose
+  // ending is none or a line end, goes into the room in one step; false,
+  // with nothing put, when any of that does not hold.
+  [[gnu::always_inline]] bool PutItemIntoRoom(std::span<const uint8_t> bytes, ItemEnd end) {
+    if (!run_.output_redirected || end == ItemEnd::kNextZone) return false;
+    // What FitRule finds fitting, less the rare cases that take the general
+    // way (which puts no line end before them either): an item longer than
+    // the line at column 1, an empty one past the line's end.
+    const size_t n = bytes.size();
+    const bool fits = static_cast<long>(n) + counted_column_ <= width_ + 1 && n < 256;
+    return fits && PutIntoRoom(bytes, end == ItemEnd::kEndLine);
+  }
   void PrintIntegerItem(int32_t value, ItemEnd end);
   [[gnu::noinline]] void PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end);
 

@@ -100,8 +100,9 @@ TEST_F(ConsoleTest, IntegerItemTexts) {
   struct Case {
     int value;
     const char* text;
-  } cases[] = {{1, " 1 "}, {100, " 100 "}, {0, " 0 "}, {-7, "-7 "},
-               {-32768, "-32768 "}, {32767, " 32767 "}};
+  } cases[] = {{1, " 1 "},   {9, " 9 "},       {10, " 10 "},        {99, " 99 "},
+               {100, " 100 "}, {0, " 0 "},     {-7, "-7 "},         {-10, "-10 "},
+               {-99, "-99 "},  {-100, "-100 "}, {-32768, "-32768 "}, {32767, " 32767 "}};
   for (const Case& c : cases) {
     MoveTo(1, 1);
     console_.ClearScreen(-1);
@@ -114,6 +115,21 @@ TEST_F(ConsoleTest, IntegerItemTexts) {
   console_.PrintLongItem(-2147483647 - 1, ItemEnd::kKeepPosition);
   EXPECT_EQ(Row(1), "-2147483648");
   EXPECT_EQ(console_.Column(), 13);
+}
+
+// Redirected, every 16-bit item is written straight into the room (short
+// ones by a path of their own): each gives its decimal text.
+TEST_F(RedirectedConsoleTest, EveryIntegerItemText) {
+  fake_.SetLentOutputSize(FakePlatform::kLentOutputSize);
+  for (int value = -32768; value <= 32767; ++value) {
+    const size_t at = fake_.output.size();
+    console_.PrintIntItem(static_cast<int16_t>(value), ItemEnd::kEndLine);
+    const std::string expected =
+        (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " \r\n";
+    ASSERT_EQ(fake_.output.substr(at), expected) << value;
+    fake_.FlushStandardOutput();
+  }
+  EXPECT_EQ(fake_.committed_bytes, fake_.output.size());
 }
 
 TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheWindowAndLeavesRow25Alone) {

@@ -30,7 +30,10 @@ struct LedgerServices {
 };
 
 // Never returns: it ends through EndOfProgram, or a RuntimeError unwinds it.
-[[noreturn]] void LedgerMain(LedgerServices& services);
+// Hot: the compiler takes a call that never returns for a cold path, and
+// so would build the whole dialogue (and all it inlines) for size, with
+// divisions for divisions by constants.
+[[noreturn, gnu::hot]] void LedgerMain(LedgerServices& services);
 
 }  // namespace varnhold
 

@@ -120,7 +120,6 @@ class Platform {
   }
 
   // --- process services ----------------------------------------------------
-  // --- process services ----------------------------------------------------
   virtual SystemVersion Version() const = 0;
   // Every environment entry, "NAME=value".
   virtual std::vector<std::string> Environment() const = 0;
