@@ -50,19 +50,27 @@ def cost(*names):
 
 reply = cost("PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
              "PromptedInput::InputEnd")
-conversion = cost("PromptedInput::ConvertLine")
-money = cost("TemplatePrinter::BeginTemplate", "TemplatePrinter::PrintTemplatedItem")
+conversion = cost("PromptedInput::ConvertLine", "ConvertLineToSingle")
+begin = cost("TemplatePrinter::BeginTemplate", "TemplatePrinter::BeginOtherConstant",
+             "TemplatePrinter::BeginOtherTemplate")
+printed = cost("TemplatePrinter::PrintTemplatedItem")
+layout = cost("MoneyLine::LayOutInPlace", "MoneyLine::LayOut")
+digits = cost("SingleInCents")
 posting = cost("PostAmounts")
 parts = [
-    ("entry number and request (PrintIntItem, PrintTextItem)",
-     cost("Console::PrintIntItem", "Console::PrintTextItem")),
     ("the reply read, echoed and ended (InputBegin..InputEnd, less conversion)",
      reply - conversion),
     ("the reply's conversion to a Single", conversion),
     ("the ordering (OrderAmounts)", cost("OrderAmounts")),
-    ("money lines (BeginTemplate, PrintTemplatedItem)", money),
     ("the posting loop itself (PostAmounts less its money lines)",
-     max(posting - money, 0)),
+     max(posting - begin - printed, 0)),
+    ("a money line's hundredths (SingleInCents)", digits),
+    ("a money line's layout (MoneyLine)", layout),
+    ("the template held or changed (BeginTemplate)", begin),
+    ("a money line to the Console (PrintTemplatedItem less the two above)",
+     max(printed - layout - digits, 0)),
+    ("entry number and request (PrintIntItem, PrintTextItem)",
+     cost("Console::PrintIntItem", "Console::PrintTextItem")),
 ]
 named = sum(c for _, c in parts)
 parts.append(("the rest (the ledger's loop, start, end)", total - named))
