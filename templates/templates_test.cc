@@ -147,6 +147,30 @@ TEST_F(TemplatesTest, CreditAndDebitLinesOfTheWorkedExamples) {
   }
 }
 
+// A money line that fits is laid out straight into the room the platform
+// lends; one that does not fit there (or an amount in the "%" or the
+// exponential form) takes the other ways. The bytes are the same, and the
+// line ends where it should, whatever the room.
+TEST_F(TemplatesTest, MoneyLinesAreTheSameWhateverRoomTheOutputLends) {
+  const LineCase cases[] = {
+      {kCredit, 67.09f, "CREDIT:       $67.09"},
+      {kDebit, -786.09f, "DEBIT:      -$786.09"},
+      {kBalance, 1000.0f, "Your Balance is       $1,000.00"},
+      {kTotal, -0.004f, "Final Total:          -$0.00"},
+      {kCredit, 999999.0f, "CREDIT:  $999,999.00"},
+      {kCredit, 1234567.89f, "CREDIT: %$1,234,567.88"},
+      {kDebit, -1e15f, "DEBIT:  %-$9999999.87E+08"},
+  };
+  for (const size_t room : {0, 1, 21, 63, 64, 65, 66, 67, 256}) {
+    platform_.SetLentOutputSize(room);
+    for (const LineCase& c : cases) {
+      EXPECT_EQ(Line(c.picture, c.value), c.line) << "room of " << room << ": "
+                                                  << ::testing::PrintToString(c);
+      EXPECT_EQ(console_.OutputColumn(), 1) << "room of " << room;
+    }
+  }
+}
+
 TEST_F(TemplatesTest, MoneyFieldEdgeCases) {
   const LineCase cases[] = {
       // Zero of either sign: no sign, "0" before the point.
