@@ -60,9 +60,11 @@ class WatchedPlatform : public FakePlatform {
     Note();
     return FakePlatform::ReadStandardInput();
   }
-  // Every byte is watched as it is read, unless the input is read ahead.
-  std::span<const uint8_t> StandardInputAtHand() override {
-    return reads_ahead ? FakePlatform::StandardInputAtHand() : std::span<const uint8_t>();
+  // Every byte is watched as it is read, unless the input is read ahead:
+  // nothing is at hand then.
+  void WatchInputAtHand() override {
+    FakePlatform::WatchInputAtHand();
+    if (!reads_ahead) at_hand_.end = at_hand_.next;
   }
 
   bool reads_ahead = false;

@@ -4,6 +4,7 @@ namespace varnhold {
 
 FakePlatform::FakePlatform(int rows, int width) : screen_(rows, width) {
   room_.watched = true;
+  at_hand_.watched = true;
   SetLentOutputSize(32);
 }
 
@@ -35,15 +36,25 @@ size_t FakePlatform::ReadEnd() const {
   return input_reads.empty() ? input.size() : std::min(input_read_end_, input.size());
 }
 
-std::span<const uint8_t> FakePlatform::StandardInputAtHand() {
+std::span<const uint8_t> FakePlatform::UntakenReadBytes() const {
   const size_t end = ReadEnd();
   const size_t start = std::min(input_position_, end);
   return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(input.data()) + start, end - start);
 }
 
-void FakePlatform::TakeStandardInput(size_t count) {
-  if (count > StandardInputAtHand().size()) throw TakenPastRead{};
+void FakePlatform::WatchInputAtHand() {
+  const std::span<const uint8_t> bytes = UntakenReadBytes();
+  at_hand_.next = bytes.data();
+  at_hand_.end = bytes.data() + bytes.size();
+}
+
+void FakePlatform::WatchTake(size_t count) {
+  // Against what StandardInputAtHand would give now (through the hook, so
+  // a platform made from this one that narrows the bytes narrows this too).
+  WatchInputAtHand();
+  if (count > static_cast<size_t>(at_hand_.end - at_hand_.next)) throw TakenPastRead{};
   input_position_ += count;
+  // The base moves `next` on by `count` from here.
 }
 
 StandardInputRead FakePlatform::ReadStandardInput() {

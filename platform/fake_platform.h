@@ -91,10 +91,10 @@ class FakePlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console; }
   bool StandardOutputIsConsole() const override { return output_is_console; }
   StandardInputRead ReadStandardInput() override;
-  // The bytes of the reads made so far that are not yet taken.
-  std::span<const uint8_t> StandardInputAtHand() override;
-  // REQUIRES: count is at most the size of the bytes at hand.
-  void TakeStandardInput(size_t count) override;
+  // At hand (StandardInputAtHand): the bytes of the reads made so far that
+  // are not yet taken, worked out afresh at every call, as a test may
+  // change `input` between calls. TakeStandardInput of more than that
+  // throws TakenPastRead.
   // The reads made so far (each at least one byte).
   size_t input_reads_made = 0;
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
@@ -119,9 +119,16 @@ class FakePlatform : public Platform {
   // Row `row` of the screen as text (characters only), trailing blanks kept.
   std::string Row(int row) const;
 
+ protected:
+  // Both watched: the bytes at hand are set from `input` when asked for;
+  // a take past them is refused, else passes over them in `input` too.
+  void WatchInputAtHand() override;
+  void WatchTake(size_t count) override;
+
  private:
   TextScreen screen_;
   size_t ReadEnd() const;
+  std::span<const uint8_t> UntakenReadBytes() const;
   size_t input_position_ = 0;
   size_t input_read_end_ = 0;  // with input_reads: the end of the bytes read
   void WatchCommit(size_t count) override;

@@ -90,9 +90,20 @@ class Platform {
   // already read ahead. Empty when the next byte needs a read (or there is
   // none). TakeStandardInput(n) passes over the first n of them, as n calls
   // of ReadStandardInput would. A reader of many bytes takes them so without
-  // a call per byte.
-  virtual std::span<const uint8_t> StandardInputAtHand() { return {}; }
-  virtual void TakeStandardInput(size_t count) { (void)count; }
+  // a call per byte. REQUIRES (take): n is at most the size of the bytes
+  // last given, and nothing else was called on the platform since.
+  //
+  // Like the output room, both are plain inline calls on two pointers the
+  // platform keeps in `at_hand_`: a redirected run asks and takes once per
+  // reply.
+  std::span<const uint8_t> StandardInputAtHand() {
+    if (at_hand_.watched) [[unlikely]] WatchInputAtHand();
+    return {at_hand_.next, at_hand_.end};
+  }
+  void TakeStandardInput(size_t count) {
+    if (at_hand_.watched) [[unlikely]] WatchTake(count);
+    at_hand_.next += count;
+  }
   // Buffered. A short write goes on with the rest and a descriptor that
   // cannot take bytes yet is waited for: no byte is dropped. A write that
   // fails for good ends the process from inside the platform, the terminal
@@ -152,6 +163,22 @@ class Platform {
   };
   virtual void WatchCommit(size_t count) { (void)count; }
   OutputRoom room_;
+
+  // The bytes of standard input read ahead and not yet taken: from `next`
+  // (the next byte ReadStandardInput would give) to `end`. A platform that
+  // reads nothing ahead leaves both null.
+  struct InputAtHand {
+    const uint8_t* next = nullptr;
+    const uint8_t* end = nullptr;
+    // Set by a platform that must act when the bytes are asked for or
+    // taken: WatchInputAtHand is called before `next` and `end` are read
+    // (it may set them), WatchTake(n) before `next` moves on by n (it may
+    // refuse by throwing).
+    bool watched = false;
+  };
+  virtual void WatchInputAtHand() {}
+  virtual void WatchTake(size_t count) { (void)count; }
+  InputAtHand at_hand_;
 };
 
 }  // namespace varnhold

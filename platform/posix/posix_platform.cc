@@ -185,11 +185,6 @@ class PosixPlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
   StandardInputRead ReadStandardInput() override;
-  std::span<const uint8_t> StandardInputAtHand() override {
-    RenderBeforeScrolledOutFills();
-    return {in_ + in_position_, in_length_ - in_position_};
-  }
-  void TakeStandardInput(size_t count) override { in_position_ += count; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override;
 
@@ -212,6 +207,9 @@ class PosixPlatform : public Platform {
   // be repainted.
   void ServiceSignals();
   void Render(bool bell = false);
+  // Watched only while a terminal shows the screen, the one case where the
+  // bytes at hand must not be given before the screen is drawn.
+  void WatchInputAtHand() override { RenderBeforeScrolledOutFills(); }
   // Standard input from a file never makes a read wait, so without this
   // nothing would render until the input ends, and a long run would scroll
   // more lines than the screen keeps for the terminal's history. The screen
@@ -264,9 +262,9 @@ class PosixPlatform : public Platform {
   int wake_read_fd_ = -1;
   struct termios raw_ {};
 
+  // What the last read brought and is not yet taken is at_hand_.next to
+  // at_hand_.end.
   uint8_t in_[65536];
-  size_t in_position_ = 0;
-  size_t in_length_ = 0;
   // The filled part ends at room_.next; the rest, to room_.end, is lent
   // as room.
   uint8_t out_[65536];
@@ -316,6 +314,7 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
   room_.end = out_ + sizeof out_;
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
+  at_hand_.watched = renderer_ != nullptr;
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
 
@@ -568,7 +567,7 @@ void PosixPlatform::EnterRawMode() {
 
 StandardInputRead PosixPlatform::ReadStandardInput() {
   RenderBeforeScrolledOutFills();
-  if (in_position_ == in_length_) {
+  if (at_hand_.next == at_hand_.end) {
     FlushStandardOutput();
     if (renderer_ && !ReadyToRead(calls_, 0)) {
       // Reading would block: show the screen first.
@@ -588,12 +587,12 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
       return FailedRead(errno, 0, calls_);
     }
     if (n == 0) return StandardInputRead{};
-    in_position_ = 0;
-    in_length_ = static_cast<size_t>(n);
+    at_hand_.next = in_;
+    at_hand_.end = in_ + n;
   }
   StandardInputRead read;
   read.status = StandardInputRead::Status::kByte;
-  read.byte = in_[in_position_++];
+  read.byte = *at_hand_.next++;
   return read;
 }
 
