@@ -36,26 +36,21 @@ held_files = ("templates.h", "templates.cc", "text_space.cc", "text_value.cc",
 def part(dso, sym, src):
     if "kernel" in dso:
         return "kernel: write and read calls, page faults (what cat pays too)"
-    if "OrderEightWide" in sym or "OrderFourWide" in sym:
+    if "Order" in sym and "Wide" in sym:
         return "the exchange sort's ranks and passes"
-    if "MoneyLine::" in sym:
-        return "money line layout"
     if src in ("decimal_digits.cc", "decimal_digits.h"):
         return "money line hundredths"
-    if "PrintTemplatedItem" in sym or "BeginOther" in sym:
-        return ("console output: prompt, echo, posted lines" if src in output_files
-                else "template held, scanned, changed")
-    if "InputBegin" in sym or "LineEntry::" in sym or "PromptedInput::" in sym:
-        if src in conversion_files:
-            return "number conversion of the reply"
-        if src in output_files:
-            return "console output: prompt, echo, posted lines"
+    if src in conversion_files:
+        return "number conversion of the reply"
+    if "MoneyLine::" in sym or "LayoutCents" in sym or src == "template_field.cc":
+        return "money line layout"
+    if src in output_files or "Console::" in sym:
+        return "console output: prompt, echo, posted lines"
+    if "TemplatePrinter::" in sym or src in held_files:
+        return "template held, scanned, changed"
+    if "LineEntry::" in sym or "PromptedInput::" in sym:
         return "reading and scanning replies (line editor, input glue)"
     if "LedgerMain" in sym or "StartAndRunLedger" in sym:
-        if src in output_files:
-            return "console output: prompt, echo, posted lines"
-        if src in held_files:
-            return "template held, scanned, changed"
         return "the ledger's loop, posting additions, comparisons"
     return "start, end and the rest"
 
