@@ -54,7 +54,7 @@ conversion = cost("PromptedInput::ConvertLine", "ConvertLineToSingle")
 begin = cost("TemplatePrinter::BeginTemplate", "TemplatePrinter::BeginOtherConstant",
              "TemplatePrinter::BeginOtherTemplate")
 printed = cost("TemplatePrinter::PrintTemplatedItem")
-layout = cost("MoneyLine::LayOutInPlace", "MoneyLine::LayOut")
+layout = cost("MoneyLine::LayOutInPlace", "MoneyLine::LayOut", "LayoutCents")
 digits = cost("SingleInCents")
 posting = cost("PostAmounts")
 parts = [
