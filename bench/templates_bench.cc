@@ -101,20 +101,36 @@ void BM_Snprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_Snprintf);
 
-void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
+// The in-memory platform with standard output redirected, set up before the
+// Console that reads its route.
+struct RedirectedMachine {
+  RedirectedMachine() {
+    platform.output_is_console = false;
+    platform.output.reserve(1 << 20);
+  }
   FakePlatform platform;
-  platform.output_is_console = false;
-  RunState run;
-  run.output_redirected = true;
-  Console console(platform, run);
-  TextSpace space(64 * 1024);
-  TemplatePrinter templates(console, space, Hardware());
-  platform.output.reserve(1 << 20);
+  RunState run{.output_redirected = true};
+};
+
+// A template printer writing into that machine, as in a redirected run.
+struct RedirectedPrinter : RedirectedMachine {
+  // Keeps the recorded output from growing without bound.
+  void DropOutput() {
+    if (platform.output.size() > (1 << 19)) platform.output.clear();
+  }
+  Console console{platform, run};
+  TextSpace space{64 * 1024};
+  TemplatePrinter templates{console, space, Hardware()};
+};
+
+void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
+  RedirectedPrinter printer;
+  TemplatePrinter& templates = printer.templates;
   size_t i = 0;
   for (auto _ : state) {
     templates.BeginTemplate(TextConstant(std::string_view(picture)));
     templates.PrintTemplatedItem(Amounts()[i++ % kValues], ItemEnd::kEndLine);
-    if (platform.output.size() > (1 << 19)) platform.output.clear();
+    printer.DropOutput();
   }
 }
 BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, "CREDIT: $$###,###.##");
@@ -125,20 +141,14 @@ BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, "CREDIT: $$###,###.##");
 void BM_PostingLines(benchmark::State& state) {
   static constexpr TextConstant kTemplates[] = {"DEBIT:  $$###,###.##", "CREDIT: $$###,###.##",
                                                 "Your Balance is $$##,###,###.##"};
-  FakePlatform platform;
-  platform.output_is_console = false;
-  RunState run;
-  run.output_redirected = true;
-  Console console(platform, run);
-  TextSpace space(64 * 1024);
-  TemplatePrinter templates(console, space, Hardware());
-  platform.output.reserve(1 << 20);
+  RedirectedPrinter printer;
+  TemplatePrinter& templates = printer.templates;
   size_t i = 0;
   for (auto _ : state) {
     const float amount = Amounts()[i++ % kValues];
     templates.BeginTemplate(kTemplates[(i >> 5) % 3]);  // 32 lines of each in turn
     templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
-    if (platform.output.size() > (1 << 19)) platform.output.clear();
+    printer.DropOutput();
   }
 }
 BENCHMARK(BM_PostingLines);

@@ -489,6 +489,27 @@ TEST_F(TemplatesTest, EachStatementScansItsOwnTemplate) {
             error::kTypeMismatch);
 }
 
+// Fields of two decimals with every sign, fill and dollar form, with and
+// without commas, narrow and wide: each picture with its parsed field.
+std::vector<std::pair<std::string, TemplateField>> TwoDecimalFieldForms() {
+  std::vector<std::pair<std::string, TemplateField>> forms;
+  for (const char* prefix : {"", "+", "$$", "**", "**$", "+$$"}) {
+    for (const char* whole : {"#", "###", "#,###", "##,###,###", "###,###,###,###"}) {
+      for (const char* suffix : {"", "-", "+"}) {
+        const std::string picture = std::string(prefix) + whole + ".##" + suffix;
+        std::vector<TemplateToken> tokens;
+        ParseTemplate(TextConstant(picture).Bytes(), tokens);
+        if (tokens.empty() || tokens[0].kind != TemplateToken::Kind::kField) {
+          ADD_FAILURE() << "no field first in '" << picture << "'";
+          continue;
+        }
+        forms.emplace_back(picture, tokens[0].field);
+      }
+    }
+  }
+  return forms;
+}
+
 // The layout from hundredths against the layout from the sixteen digits,
 // in fields of two decimals with every sign, fill and dollar form, with and
 // without commas, narrow and wide (the "%" form and, past it, no layout from
@@ -504,28 +525,19 @@ TEST(LayoutCentsTest, SameCharactersAsFromTheDigitsInEveryFieldOfTwoDecimals) {
     values.push_back(value);
   }
   int laid_out_from_cents = 0;
-  for (const char* prefix : {"", "+", "$$", "**", "**$", "+$$"}) {
-    for (const char* whole : {"#", "###", "#,###", "##,###,###", "###,###,###,###"}) {
-      for (const char* suffix : {"", "-", "+"}) {
-        const std::string picture = std::string(prefix) + whole + ".##" + suffix;
-        std::vector<TemplateToken> tokens;
-        ParseTemplate(TextConstant(picture).Bytes(), tokens);
-        ASSERT_EQ(tokens[0].kind, TemplateToken::Kind::kField) << picture;
-        const TemplateField& field = tokens[0].field;
-        for (float value : values) {
-          const std::optional<Cents> cents = SingleInCents(value);
-          ASSERT_TRUE(cents.has_value()) << value;
-          char from_cents[kLayoutBufferSize];
-          const size_t length = LayoutCents(field, *cents, from_cents);
-          if (length == 0) continue;
-          ++laid_out_from_cents;
-          char from_digits[kLayoutBufferSize];
-          const size_t expected_length =
-              LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', from_digits);
-          ASSERT_EQ(std::string(from_cents, length), std::string(from_digits, expected_length))
-              << "'" << picture << "' " << value;
-        }
-      }
+  for (const auto& [picture, field] : TwoDecimalFieldForms()) {
+    for (float value : values) {
+      const std::optional<Cents> cents = SingleInCents(value);
+      ASSERT_TRUE(cents.has_value()) << value;
+      char from_cents[kLayoutBufferSize];
+      const size_t length = LayoutCents(field, *cents, from_cents);
+      if (length == 0) continue;
+      ++laid_out_from_cents;
+      char from_digits[kLayoutBufferSize];
+      const size_t expected_length =
+          LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', from_digits);
+      ASSERT_EQ(std::string(from_cents, length), std::string(from_digits, expected_length))
+          << "'" << picture << "' " << value;
     }
   }
   EXPECT_GT(laid_out_from_cents, 100000);
@@ -555,50 +567,40 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
   int overflowed = 0;
   int refused = 0;
   int in_place = 0;
-  for (const char* prefix : {"", "+", "$$", "**", "**$", "+$$"}) {
-    for (const char* whole : {"#", "###", "#,###", "##,###,###", "###,###,###,###"}) {
-      for (const char* suffix : {"", "-", "+"}) {
-        const std::string picture = std::string(prefix) + whole + ".##" + suffix;
-        std::vector<TemplateToken> tokens;
-        ParseTemplate(TextConstant(picture).Bytes(), tokens);
-        ASSERT_EQ(tokens[0].kind, TemplateToken::Kind::kField) << picture;
-        const TemplateField& field = tokens[0].field;
-        for (const auto& [before, after] : literals) {
-          MoneyLine line;
-          ASSERT_TRUE(line.Plan(field, TextConstant(before).Bytes(), TextConstant(after).Bytes()))
-              << picture;
-          for (float value : values) {
-            const std::optional<Cents> cents = SingleInCents(value);
-            ASSERT_TRUE(cents.has_value()) << value;
-            char general[kLayoutBufferSize];
-            const std::string from_digits(
-                general,
-                LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', general));
-            char room[MoneyLine::kRoom];
-            const std::string_view laid_out = line.LayOut(*cents, room);
-            if (laid_out.empty()) {
-              ASSERT_NE(from_digits.find('E'), std::string::npos)
-                  << "'" << picture << "' " << value << ": refused '" << from_digits << "'";
-              ++refused;
-              continue;
-            }
-            ASSERT_GE(laid_out.data(), room);
-            ASSERT_LE(laid_out.data() + laid_out.size(), room + MoneyLine::kRoom);
-            ASSERT_EQ(laid_out, before + from_digits + after)
-                << "'" << picture << "' " << value << " after '" << before << "'";
-            ++(from_digits[0] == '%' ? overflowed : fitted);
-            // In place: the same bytes, or none at all, and nothing written
-            // before the line (there the output already sent would be).
-            char placed[16 + MoneyLine::kInPlaceRoom];
-            std::memset(placed, '~', sizeof placed);
-            const size_t length = line.LayOutInPlace(*cents, placed + 16);
-            ASSERT_EQ(std::string_view(placed, 16), std::string(16, '~')) << picture << value;
-            if (length != 0) {
-              ASSERT_EQ(std::string_view(placed + 16, length), laid_out)
-                  << "'" << picture << "' " << value << " after '" << before << "'";
-              ++in_place;
-            }
-          }
+  for (const auto& [picture, field] : TwoDecimalFieldForms()) {
+    for (const auto& [before, after] : literals) {
+      MoneyLine line;
+      ASSERT_TRUE(line.Plan(field, TextConstant(before).Bytes(), TextConstant(after).Bytes()))
+          << picture;
+      for (float value : values) {
+        const std::optional<Cents> cents = SingleInCents(value);
+        ASSERT_TRUE(cents.has_value()) << value;
+        char general[kLayoutBufferSize];
+        const std::string from_digits(
+            general, LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', general));
+        char room[MoneyLine::kRoom];
+        const std::string_view laid_out = line.LayOut(*cents, room);
+        if (laid_out.empty()) {
+          ASSERT_NE(from_digits.find('E'), std::string::npos)
+              << "'" << picture << "' " << value << ": refused '" << from_digits << "'";
+          ++refused;
+          continue;
+        }
+        ASSERT_GE(laid_out.data(), room);
+        ASSERT_LE(laid_out.data() + laid_out.size(), room + MoneyLine::kRoom);
+        ASSERT_EQ(laid_out, before + from_digits + after)
+            << "'" << picture << "' " << value << " after '" << before << "'";
+        ++(from_digits[0] == '%' ? overflowed : fitted);
+        // In place: the same bytes, or none at all, and nothing written
+        // before the line (there the output already sent would be).
+        char placed[16 + MoneyLine::kInPlaceRoom];
+        std::memset(placed, '~', sizeof placed);
+        const size_t length = line.LayOutInPlace(*cents, placed + 16);
+        ASSERT_EQ(std::string_view(placed, 16), std::string(16, '~')) << picture << value;
+        if (length != 0) {
+          ASSERT_EQ(std::string_view(placed + 16, length), laid_out)
+              << "'" << picture << "' " << value << " after '" << before << "'";
+          ++in_place;
         }
       }
     }
