@@ -134,25 +134,22 @@ void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
   parsed.money_way = before.Plain() && after.Plain() ? MoneyWay::kPlain : MoneyWay::kBytes;
 }
 
-// The ledger's every line: a money field with two decimals takes the
-// amount's cents from its bits when it is below 2^23 (the same characters
-// as from its sixteen digits), and the literals before the field, the amount
-// and the literals after it go to the Console in one piece, as they would
-// in three. The line's pieces were found when the template was parsed; a
-// value for a later field of the statement takes the general way. Empty,
-// with nothing printed and the scan where it was, when any of that does not
-// hold; the value then takes the general way, which also raises the errors
-// of a template that has no such field.
-std::string_view TemplatePrinter::MoneyLineOf(float value) {
-  const ParsedTemplate& held = *held_;
-  if (pending_ != nullptr || held.money_way == MoneyWay::kNone) [[unlikely]] return {};
-  const std::optional<Cents> cents = SingleInCents(value);
-  if (!cents) [[unlikely]] return {};
-  const std::string_view line = held.money.LayOut(*cents, line_room_);
-  if (line.empty()) [[unlikely]] return {};
-  next_token_ = held.next_token_after;
-  pending_ = held.pending_after;
-  return line;
+// The money line laid out in line_room_ and handed over: out of line, as
+// the line that does not go straight into the output room is the rare one.
+bool TemplatePrinter::PrintLaidOutMoneyLine(const ParsedTemplate& held, Cents cents,
+                                            ItemEnd end) {
+  const std::string_view line = held.money.LayOut(cents, line_room_);
+  if (line.empty()) [[unlikely]] return false;
+  MovePastMoneyField(held);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
+                                       line.size());
+  const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
+  if (held.money_way == MoneyWay::kPlain) {
+    console_.PutPlainBytes(bytes, ending);
+  } else {
+    console_.PutBytes(bytes, ending);
+  }
+  return true;
 }
 
 void TemplatePrinter::PrintTemplatedItem(double value, ItemEnd end) {

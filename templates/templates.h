@@ -64,22 +64,21 @@ class TemplatePrinter {
   // for the next value and the next field.
   //
   // Inline for a Single: the ledger's every line is a money line
-  // (MoneyLineOf), which goes to the Console from here.
+  // (PrintMoneyLine), which goes to the Console from here. A money field of
+  // two decimals takes the amount's cents from its bits when it is below
+  // 2^23 (the same characters as from its sixteen digits), and the literals
+  // before the field, the amount and the literals after it go to the Console
+  // in one piece, as they would in three; the line's pieces were found when
+  // the template was parsed. A value for a later field of the statement, and
+  // any other value, takes the general way, which also raises the errors of
+  // a template that has no such field.
   void PrintTemplatedItem(float value, ItemEnd end) {
-    if (end == ItemEnd::kEndLine && PrintMoneyLineInPlace(value)) return;
-    const std::string_view line = MoneyLineOf(value);
-    if (line.empty()) [[unlikely]] {
-      PrintSingle(value, end);
-      return;
+    const ParsedTemplate& held = *held_;
+    if (pending_ == nullptr && held.money_way != MoneyWay::kNone) [[likely]] {
+      const std::optional<Cents> cents = SingleInCents(value);
+      if (cents && PrintMoneyLine(held, *cents, end)) [[likely]] return;
     }
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
-                                         line.size());
-    const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
-    if (held_->money_way == MoneyWay::kPlain) {
-      console_.PutPlainBytes(bytes, ending);
-    } else {
-      console_.PutBytes(bytes, ending);
-    }
+    PrintSingle(value, end);
   }
   void PrintTemplatedItem(double value, ItemEnd end);
   void PrintTemplatedItem(int16_t value, ItemEnd end);
@@ -115,28 +114,6 @@ class TemplatePrinter {
   // The general way for a Single, out of the money line's way.
   [[gnu::noinline, gnu::cold]] void PrintSingle(float value, ItemEnd end);
   void PrintLaidOut(const char* text, size_t length, ItemEnd end);
-  // The money line of a Single, with the scan moved past it; empty, with
-  // nothing changed, when the value takes the general way.
-  std::string_view MoneyLineOf(float value);
-  // The money line of a Single that fits its field, laid out straight into
-  // the Console's output room and ended there, so that its bytes are stored
-  // once and never read back (a copy of a line just put together from small
-  // pieces waits for those pieces); false, with nothing printed, when it
-  // takes another way.
-  [[gnu::always_inline]] bool PrintMoneyLineInPlace(float value) {
-    const ParsedTemplate& held = *held_;
-    if (pending_ != nullptr || held.money_way != MoneyWay::kPlain) return false;
-    const std::optional<Cents> cents = SingleInCents(value);
-    if (!cents) [[unlikely]] return false;
-    uint8_t* const room = console_.PlainLineRoom(MoneyLine::kInPlaceRoom);
-    if (room == nullptr) return false;
-    const size_t length = held.money.LayOutInPlace(*cents, reinterpret_cast<char*>(room));
-    if (length == 0) return false;
-    next_token_ = held.next_token_after;
-    pending_ = held.pending_after;
-    console_.EndPlainLine(room, length);
-    return true;
-  }
   void Finish(ItemEnd end);
 
   // How a parsed template's money line goes to the Console.
@@ -164,6 +141,33 @@ class TemplatePrinter {
     MoneyLine money;
     uint64_t last_used = 0;
   };
+  // The held template's money line of an amount, printed, and the scan moved
+  // past its field. An amount that fits its field, in a statement the line
+  // ends, is laid out straight into the Console's output room and ended
+  // there, so that its bytes are stored once and never read back (a copy of
+  // a line just put together from small pieces waits for those pieces);
+  // anything else is laid out in line_room_ and handed over. False, with
+  // nothing printed and the scan where it was, when the amount takes the
+  // exponential form; the general way then prints it.
+  // REQUIRES: held has a money line and no field is pending.
+  [[gnu::always_inline]] bool PrintMoneyLine(const ParsedTemplate& held, Cents cents,
+                                             ItemEnd end) {
+    if (end == ItemEnd::kEndLine && held.money_way == MoneyWay::kPlain) {
+      if (uint8_t* const room = console_.PlainLineRoom(MoneyLine::kInPlaceRoom)) {
+        if (const size_t length = held.money.LayOutInPlace(cents, reinterpret_cast<char*>(room))) {
+          MovePastMoneyField(held);
+          console_.EndPlainLine(room, length);
+          return true;
+        }
+      }
+    }
+    return PrintLaidOutMoneyLine(held, cents, end);
+  }
+  bool PrintLaidOutMoneyLine(const ParsedTemplate& held, Cents cents, ItemEnd end);
+  void MovePastMoneyField(const ParsedTemplate& held) {
+    next_token_ = held.next_token_after;
+    pending_ = held.pending_after;
+  }
   static constexpr size_t kParsedTemplates = 4;
   // The parsed template of `picture`: one kept, or the least recently used
   // one parsed anew.
