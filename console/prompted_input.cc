@@ -43,11 +43,11 @@ PromptedInput::PromptedInput(Console& console, LineEntry& line_entry,
 
 void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
   // Most requests of a long redirected run are for an amount with an empty
-  // prompt, which shows nothing, and the reply is at hand whole and is a
-  // plain number: that goes straight through, the loop below only after a
-  // refusal, the way it goes on then.
-  if (IsSingleAmountList(list) && prompt.Bytes().empty() &&
-      line_entry_.ReadWholeLineAtHand()) [[likely]] {
+  // prompt, which shows nothing, and the reply is a plain number: that goes
+  // straight through, the loop below only after a refusal, the way it goes
+  // on then.
+  if (IsSingleAmountList(list) && prompt.Bytes().empty()) [[likely]] {
+    line_entry_.ReadReply(LineEntry::ReplyEnd::kEndLine);
     if (ConvertSingleLine() || ConvertLine(list) == Outcome::kAccepted) {
       next_ = 0;
       return;
@@ -67,12 +67,8 @@ void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
       console_.PutChar('?');
       console_.PutChar(' ');
     }
-    if ((flags & input_flags::kKeepLine) != 0) {
-      line_entry_.ReadLine();
-    } else if (!line_entry_.ReadWholeLineAtHand()) {
-      line_entry_.ReadLine();
-      console_.EndInputLine();
-    }
+    line_entry_.ReadReply((flags & input_flags::kKeepLine) != 0 ? LineEntry::ReplyEnd::kKeepLine
+                                                                 : LineEntry::ReplyEnd::kEndLine);
     if (ConvertLine(list) == Outcome::kAccepted) break;
     RedoFromStart();
   }

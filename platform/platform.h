@@ -46,6 +46,35 @@ struct StandardInputRead {
   bool failed_unit_is_disk = false;               // when kFailed
 };
 
+// Standard input as it was read ahead: the bytes a read brought that no
+// reader has taken yet. The platform owns the buffer and its bytes and
+// fills it (ReadStandardInput); a reader holds it for the run.
+//
+//   read brought "67.09\r\n5\r", ReadStandardInput gave '6':
+//   AtHand() -> "7.09\r\n5\r"; Take(5); AtHand() -> "\n5\r"
+//
+// A platform that must see every byte as it is given (one that draws the
+// screen before it gives the next byte) keeps nothing at hand.
+class InputBuffer {
+ public:
+  // What ReadStandardInput would give next, without a read; empty when the
+  // next byte needs one. Valid until the next Take or read.
+  std::span<const uint8_t> AtHand() const { return {next_, end_}; }
+  // Passes over the first `count` bytes at hand, as `count` calls of
+  // ReadStandardInput would. REQUIRES: count <= AtHand().size().
+  void Take(size_t count) { next_ += count; }
+
+  // For the platform: `bytes` are at hand now, in place of what was.
+  void Hold(std::span<const uint8_t> bytes) {
+    next_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+  }
+
+ private:
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
 // Faults of the process frame that a real POSIX process never meets but that
 // the start-up must handle; the fake can report them.
 struct FrameCheck {
@@ -83,27 +112,15 @@ class Platform {
   // --- standard handles ----------------------------------------------------
   virtual bool StandardInputIsConsole() const = 0;
   virtual bool StandardOutputIsConsole() const = 0;
-  // Next byte of standard input. Flushes standard output and shows the
-  // screen before any read that may block.
+  // The next byte of standard input: the first of those at hand if there
+  // are any, else the first of what a read brings, the rest of it then at
+  // hand. Flushes standard output and shows the screen before any read that
+  // may block.
   virtual StandardInputRead ReadStandardInput() = 0;
-  // The bytes ReadStandardInput would give next without reading: those
-  // already read ahead. Empty when the next byte needs a read (or there is
-  // none). TakeStandardInput(n) passes over the first n of them, as n calls
-  // of ReadStandardInput would. A reader of many bytes takes them so without
-  // a call per byte. REQUIRES (take): n is at most the size of the bytes
-  // last given, and nothing else was called on the platform since.
-  //
-  // Like the output room, both are plain inline calls on two pointers the
-  // platform keeps in `at_hand_`: a redirected run asks and takes once per
-  // reply.
-  std::span<const uint8_t> StandardInputAtHand() {
-    if (at_hand_.watched) [[unlikely]] WatchInputAtHand();
-    return {at_hand_.next, at_hand_.end};
-  }
-  void TakeStandardInput(size_t count) {
-    if (at_hand_.watched) [[unlikely]] WatchTake(count);
-    at_hand_.next += count;
-  }
+  // The standard input buffer, the same object for the whole run: a reader
+  // of many bytes holds it, looks at the bytes at hand and takes those it
+  // used, with no call on the platform per byte or per reply.
+  virtual InputBuffer& StandardInputBuffer() = 0;
   // Buffered. A short write goes on with the rest and a descriptor that
   // cannot take bytes yet is waited for: no byte is dropped. A write that
   // fails for good ends the process from inside the platform, the terminal
@@ -163,22 +180,6 @@ class Platform {
   };
   virtual void WatchCommit(size_t count) { (void)count; }
   OutputRoom room_;
-
-  // The bytes of standard input read ahead and not yet taken: from `next`
-  // (the next byte ReadStandardInput would give) to `end`. A platform that
-  // reads nothing ahead leaves both null.
-  struct InputAtHand {
-    const uint8_t* next = nullptr;
-    const uint8_t* end = nullptr;
-    // Set by a platform that must act when the bytes are asked for or
-    // taken: WatchInputAtHand is called before `next` and `end` are read
-    // (it may set them), WatchTake(n) before `next` moves on by n (it may
-    // refuse by throwing).
-    bool watched = false;
-  };
-  virtual void WatchInputAtHand() {}
-  virtual void WatchTake(size_t count) { (void)count; }
-  InputAtHand at_hand_;
 };
 
 }  // namespace varnhold

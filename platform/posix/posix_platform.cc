@@ -185,6 +185,7 @@ class PosixPlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
   StandardInputRead ReadStandardInput() override;
+  InputBuffer& StandardInputBuffer() override { return input_; }
   void WriteStandardOutput(std::span<const uint8_t> bytes) override;
   void FlushStandardOutput() override;
 
@@ -207,9 +208,6 @@ class PosixPlatform : public Platform {
   // be repainted.
   void ServiceSignals();
   void Render(bool bell = false);
-  // Watched only while a terminal shows the screen, the one case where the
-  // bytes at hand must not be given before the screen is drawn.
-  void WatchInputAtHand() override { RenderBeforeScrolledOutFills(); }
   // Standard input from a file never makes a read wait, so without this
   // nothing would render until the input ends, and a long run would scroll
   // more lines than the screen keeps for the terminal's history. The screen
@@ -262,9 +260,13 @@ class PosixPlatform : public Platform {
   int wake_read_fd_ = -1;
   struct termios raw_ {};
 
-  // What the last read brought and is not yet taken is at_hand_.next to
-  // at_hand_.end.
+  // What the last read brought into `in_` and is not yet given. It is lent
+  // in `input_`, unless a terminal shows the screen: then every byte comes
+  // through ReadStandardInput, which draws the screen before a long run of
+  // replies scrolls it past what it keeps, and `unlent_` holds the rest.
   uint8_t in_[65536];
+  InputBuffer input_;
+  std::span<const uint8_t> unlent_;
   // The filled part ends at room_.next; the rest, to room_.end, is lent
   // as room.
   uint8_t out_[65536];
@@ -314,7 +316,6 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
   room_.end = out_ + sizeof out_;
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
-  at_hand_.watched = renderer_ != nullptr;
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
 
@@ -567,7 +568,8 @@ void PosixPlatform::EnterRawMode() {
 
 StandardInputRead PosixPlatform::ReadStandardInput() {
   RenderBeforeScrolledOutFills();
-  if (at_hand_.next == at_hand_.end) {
+  std::span<const uint8_t> rest = renderer_ ? unlent_ : input_.AtHand();
+  if (rest.empty()) {
     FlushStandardOutput();
     if (renderer_ && !ReadyToRead(calls_, 0)) {
       // Reading would block: show the screen first.
@@ -587,12 +589,16 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
       return FailedRead(errno, 0, calls_);
     }
     if (n == 0) return StandardInputRead{};
-    at_hand_.next = in_;
-    at_hand_.end = in_ + n;
+    rest = {in_, static_cast<size_t>(n)};
   }
   StandardInputRead read;
   read.status = StandardInputRead::Status::kByte;
-  read.byte = *at_hand_.next++;
+  read.byte = rest[0];
+  if (renderer_) {
+    unlent_ = rest.subspan(1);
+  } else {
+    input_.Hold(rest.subspan(1));
+  }
   return read;
 }
 
