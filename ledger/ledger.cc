@@ -108,7 +108,7 @@ void LedgerMain(LedgerServices& s) {
     }
 
     run.statement_offset = statement::kOrdering;
-    OrderAmounts(s.arithmetic, v);
+    OrderAmounts(v);
     PostAmounts(s.arithmetic, s.templates, run, v);
 
     run.statement_offset = statement::kEmptyLine;
