@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ledger/statements.h"
+
 namespace varnhold {
 
 namespace {
@@ -130,15 +132,15 @@ void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates, RunSt
     const float amount = v.amount_table[slot];
     const std::partial_ordering sign = arithmetic.CompareSingles(amount, kZero);
     if (sign > 0) {
-      run.statement_offset = place::kCreditLine;
+      run.statement_offset = statement::kCreditLine;
       templates.BeginTemplate(kCreditTemplate);
       templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
     } else if (sign < 0) {
-      run.statement_offset = place::kDebitLine;
+      run.statement_offset = statement::kDebitLine;
       templates.BeginTemplate(kDebitTemplate);
       templates.PrintTemplatedItem(amount, ItemEnd::kEndLine);
     }
-    run.statement_offset = place::kPostingAddition;
+    run.statement_offset = statement::kPostingAddition;
     v.balance = arithmetic.AddSingles(amount, v.balance);
   }
 }

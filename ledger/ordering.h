@@ -33,13 +33,6 @@ struct LedgerVariables {
 
 void OrderAmounts(LedgerVariables& v);
 
-// Failure places of the posting statements (see ledger.h).
-namespace place {
-constexpr uint16_t kCreditLine = 0x02A6;
-constexpr uint16_t kDebitLine = 0x02C9;
-constexpr uint16_t kPostingAddition = 0x02EC;
-}  // namespace place
-
 void PostAmounts(const Arithmetic& arithmetic, TemplatePrinter& templates,
                  RunState& run, LedgerVariables& v);
 

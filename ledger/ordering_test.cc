@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ledger/statements.h"
 #include "platform/fake_platform.h"
 #include "runtime/error.h"
 
@@ -312,7 +313,7 @@ TEST_P(PostingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
     code = e.code;
   }
   EXPECT_EQ(code, error::kOverflow);
-  EXPECT_EQ(run.statement_offset, place::kPostingAddition);
+  EXPECT_EQ(run.statement_offset, statement::kPostingAddition);
   EXPECT_EQ(platform.output, "CREDIT: % $3000000.01E+32\r\n");  // no line for 1
   EXPECT_EQ(v_.balance, 3.0e38f);
 }

@@ -96,7 +96,7 @@ TEST(ReportBreakTest, BreakStandsRightAfterTheTextWithNoLineBreak) {
   f.console.SetPosition(3, 1);
   f.console.PutBytes({reinterpret_cast<const uint8_t*>("? 12"), 4});
   f.platform.TypeText("zz");
-  ReportBreak(f.console, f.run);
+  ReportBreak(f.console, f.platform, f.run);
   EXPECT_EQ(f.platform.Row(3).substr(0, 12), "? 12*Break* ");
   EXPECT_EQ(f.console.Row(), 3);
   EXPECT_EQ(f.console.Column(), 12);
@@ -106,7 +106,7 @@ TEST(ReportBreakTest, BreakStandsRightAfterTheTextWithNoLineBreak) {
 
 TEST(ReportBreakTest, RedirectedTheBreakIsSevenBytes) {
   ReportFixture f(/*output_redirected=*/true, /*input_redirected=*/true);
-  ReportBreak(f.console, f.run);
+  ReportBreak(f.console, f.platform, f.run);
   EXPECT_EQ(f.platform.output, "*Break*");
 }
 
@@ -116,7 +116,7 @@ TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
   f.platform.TypeText("typed ahead");
   f.platform.later_keys.push_back(CharacterKey('x'));
   f.platform.later_keys.push_back(CharacterKey('y'));
-  KeyWait(f.console, f.run);
+  KeyWait(f.console, f.platform, f.run);
   EXPECT_EQ(f.platform.Row(10), std::string(80, ' '));
   EXPECT_EQ(f.platform.Row(11).substr(0, 32),
             std::string(kHitAnyKey) + " ");
@@ -132,7 +132,7 @@ TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
 TEST(KeyWaitTest, TheBreakKeyEndsTheWaitToo) {
   ReportFixture f;
   f.platform.later_keys.push_back(kCtrlBreakKey);
-  KeyWait(f.console, f.run);
+  KeyWait(f.console, f.platform, f.run);
   EXPECT_TRUE(f.platform.later_keys.empty());
 }
 
@@ -141,7 +141,7 @@ TEST(KeyWaitTest, SkippedWhenEitherHandleIsRedirected) {
   for (const auto& c : cases) {
     ReportFixture f(c[0], c[1]);
     f.platform.TypeText("k");
-    KeyWait(f.console, f.run);
+    KeyWait(f.console, f.platform, f.run);
     EXPECT_TRUE(f.platform.trace.empty());
     EXPECT_TRUE(f.platform.output.empty());
     EXPECT_EQ(f.platform.Row(1), std::string(80, ' '));
