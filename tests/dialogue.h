@@ -54,6 +54,7 @@ inline constexpr std::string_view Label(std::string_view picture) {
 
 // Messages of the failures the tests provoke most.
 inline constexpr char kOverflow[] = "Overflow";
+inline constexpr char kTypeMismatch[] = "Type mismatch";
 inline constexpr char kInputPastEndOfFile[] = "Input past end of file";
 inline constexpr char kUnprintableError[] = "Unprintable error";
 inline constexpr char kRequiresNewerSystem[] = "Requires DOS 2.10 or later";
@@ -92,6 +93,12 @@ inline std::string Refusal(std::string_view message = {}) {
 // The request for entry `number`: " 1 ) Enter transaction amount (0 to end): ".
 inline std::string EntryPrompt(int number) {
   return " " + std::to_string(number) + " " + kEntryRequest;
+}
+
+// A text as a screen row reads back: its trailing blanks dropped.
+//   RowText(EntryPrompt(1)) -> " 1 ) Enter transaction amount (0 to end):"
+inline std::string RowText(std::string_view text) {
+  return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
 }
 
 // Redirected output split at each CR LF; what follows the last CR LF comes
