@@ -12,20 +12,11 @@
 #include <vector>
 
 #include "ledger/statements.h"
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
-
-struct Machine {
-  Machine() {
-    platform.output_is_console = false;
-    run.output_redirected = true;
-  }
-  FakePlatform platform;
-  RunState run;
-};
 
 // The slots as the ordering leaves them.
 class OrderingTest : public ::testing::Test {
@@ -227,18 +218,19 @@ TEST_F(OrderingTest, ShapedTablesMatchTheExchangeSort) {
 
 // Posting, on both arithmetic paths: the additions have a hardware and a
 // software form.
-class PostingTest : public ::testing::TestWithParam<ArithmeticPath>, protected Machine {
+class PostingTest : public ::testing::TestWithParam<ArithmeticPath> {
  protected:
   void Enter(const std::vector<float>& amounts) {
     v_.entry_count = static_cast<int16_t>(amounts.size());
     for (size_t i = 0; i < amounts.size(); ++i) v_.amount_table[i + 1] = amounts[i];
   }
 
-  Console console_{platform, run};
-  TextSpace space_{64 * 1024};
-  Arithmetic arithmetic_{GetParam()};
-  TemplatePrinter templates_{console_, space_, arithmetic_};
-  LedgerVariables v_{space_};
+  testing::MachineRig rig_{{.output_redirected = true, .path = GetParam()}};
+  FakePlatform& platform = rig_.platform;
+  RunState& run = rig_.run();
+  const Arithmetic& arithmetic_ = rig_.arithmetic();
+  TemplatePrinter& templates_ = rig_.templates();
+  LedgerVariables v_{rig_.texts()};
 };
 
 TEST_P(PostingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
