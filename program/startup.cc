@@ -172,11 +172,11 @@ int RunProgram(Platform& platform) {
     ReportError(console, run, raised.code);
     exit_code = kFailureExitCode;
   } catch (const BreakRequest&) {
-    ReportBreak(console, run);
+    ReportBreak(console, platform, run);
   }
 
   if (run.current_error != 0 && !IsStartUpFailure(run.current_error)) {
-    KeyWait(console, run);
+    KeyWait(console, platform, run);
   }
   GiveBackCursor(platform, console);
   break_setting.GiveBack();
