@@ -48,7 +48,7 @@ inline constexpr char kBalanceTemplate[] = "Your Balance is $$##,###,###.##";
 inline constexpr char kTotalTemplate[] = "Final Total: $$##,###,###.##";
 inline constexpr char kCreditTemplate[] = "CREDIT: $$###,###.##";
 inline constexpr char kDebitTemplate[] = "DEBIT:  $$###,###.##";
-inline constexpr std::string_view Label(std::string_view picture) {
+inline std::string_view Label(std::string_view picture) {
   return picture.substr(0, picture.find("$$"));
 }
 
