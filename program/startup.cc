@@ -138,6 +138,13 @@ FloatingPointStart StartFloatingPoint(std::optional<std::string_view> no87_value
   return start;
 }
 
+RunState RunStateOf(const Platform& platform) {
+  RunState run;
+  run.input_redirected = !platform.StandardInputIsConsole();
+  run.output_redirected = !platform.StandardOutputIsConsole();
+  return run;
+}
+
 int RunProgram(Platform& platform) {
   const SystemVersion version = platform.Version();
   // The ledger cannot run at all: nothing is written, but the end is still
@@ -147,9 +154,7 @@ int RunProgram(Platform& platform) {
     return kFailureExitCode;
   }
 
-  RunState run;
-  run.input_redirected = !platform.StandardInputIsConsole();
-  run.output_redirected = !platform.StandardOutputIsConsole();
+  RunState run = RunStateOf(platform);
   Console console(platform, run);
   SavedBreakSetting break_setting(platform);
 
@@ -163,7 +168,7 @@ int RunProgram(Platform& platform) {
     ReportError(console, run, raised.code);
     exit_code = kFailureExitCode;
   } catch (const BreakRequest&) {
-    ReportBreak(console, run);
+    ReportBreak(console, platform, run);
   } catch (const std::bad_alloc&) {
     // Memory ran out wherever it was asked for (a limit on the address
     // space, a huge terminal): a failure the program reports as its own,
@@ -173,7 +178,7 @@ int RunProgram(Platform& platform) {
   }
 
   if (run.current_error != 0 && !IsStartUpFailure(run.current_error)) {
-    KeyWait(console, run);
+    KeyWait(console, platform, run);
   }
   GiveBackCursor(platform, console);
   break_setting.GiveBack();
