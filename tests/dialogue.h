@@ -10,6 +10,9 @@
 
 namespace varnhold::testing {
 
+// The banner's rights line, without the blank on each side of it; also the
+// licence line of --version.
+inline constexpr char kRightsLine[] = "(C) Varnhold developers. MIT License applies.";
 inline constexpr char kStartingBalancePrompt[] =
     "Type starting balance, then press <ENTER>: ";
 inline constexpr char kEntryRequest[] = ") Enter transaction amount (0 to end): ";

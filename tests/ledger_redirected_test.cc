@@ -17,7 +17,7 @@ using testing::RunResult;
 const std::string kBanner =
     "===============================================\r\n"
     " Varnhold \r\n"
-    " (C) Varnhold developers. All rights reserved. \r\n"
+    " " + std::string(testing::kRightsLine) + " \r\n"
     "===============================================\r\n"
     " This program is easy to use. Just start by \r\n"
     " Entering the starting balance then enter each \r\n"

@@ -469,7 +469,7 @@ TEST(TerminalEditingTest, AReplyPastTheBottomRowScrollsTheWindowNotRow25) {
   EXPECT_EQ(session.Row(25), "");
   EXPECT_EQ(session.CursorRow(), 24);
   EXPECT_EQ(session.CursorColumn(), 1);
-  EXPECT_EQ(session.Row(1), " (C) Varnhold developers. All rights reserved.");
+  EXPECT_EQ(session.Row(1), std::string(" ") + testing::kRightsLine);
 
   session.Type("22");
   ASSERT_TRUE(session.WaitFor([&] {
