@@ -39,8 +39,11 @@ const std::string kUsage =
     "\n"
     "The manual: man varnhold\n";
 
-const std::string kVersion = std::string("varnhold ") + VARNHOLD_VERSION + "\n" +
-                             testing::kRightsLine + "\n";
+// The licence line is the banner's rights line without its outer blanks.
+const std::string kLicenceLine =
+    std::string(testing::kRightsLine).substr(1, sizeof testing::kRightsLine - 3);
+const std::string kVersion =
+    std::string("varnhold ") + VARNHOLD_VERSION + "\n" + kLicenceLine + "\n";
 
 const std::string kReplies = "100\n25.50\n0\nN\n";
 
@@ -71,11 +74,12 @@ TEST(CommandLineRedirectedTest, HelpAndVersionAnswerOnStandardOutput) {
   }
 }
 
-// The version's licence line is the banner's rights line.
+// The version's licence line is what the banner shows as its rights line.
 TEST(CommandLineRedirectedTest, TheLicenceLineIsTheBannersRightsLine) {
+  EXPECT_EQ(kLicenceLine, "(C) Varnhold developers. MIT License applies.");
   const std::vector<std::string> banner = Lines(RunRedirected(kReplies).output);
   ASSERT_GT(banner.size(), 2u);
-  EXPECT_EQ(banner[2], std::string(" ") + testing::kRightsLine + " ");
+  EXPECT_EQ(banner[2], " " + kLicenceLine + " ");
 }
 
 TEST(CommandLineRedirectedTest, AnyOtherArgumentIsRefusedWithStatus2) {
