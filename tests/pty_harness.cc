@@ -266,8 +266,12 @@ PtySession::PtySession(const PtyOptions& options)
         struct rlimit limit {options.address_space_limit, options.address_space_limit};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
       }
-      char* argv[] = {const_cast<char*>(path), nullptr};
-      execve(path, argv, envp.data());
+      std::vector<char*> argv = {const_cast<char*>(path)};
+      for (const std::string& argument : options.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      }
+      argv.push_back(nullptr);
+      execve(path, argv.data(), envp.data());
       _exit(127);
     }
     close(go[0]);
