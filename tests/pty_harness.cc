@@ -260,8 +260,12 @@ PtySession::PtySession(const PtyOptions& options)
         dup2(ends[1], 1);
         close(ends[1]);
       }
-      char* argv[] = {const_cast<char*>(path), nullptr};
-      execve(path, argv, envp.data());
+      std::vector<char*> argv = {const_cast<char*>(path)};
+      for (const std::string& argument : options.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      }
+      argv.push_back(nullptr);
+      execve(path, argv.data(), envp.data());
       _exit(127);
     }
     close(go[0]);

@@ -35,6 +35,8 @@ struct PtyOptions {
   int columns = 80;
   // The whole environment of the program.
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+  // The program's command-line arguments (none by default).
+  std::vector<std::string> arguments;
   // What the terminal showed before the program started.
   std::string earlier_output;
   // When set, standard input is a file with these bytes instead of the
