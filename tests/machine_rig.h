@@ -106,7 +106,7 @@ class BasicMachineRig {
   }
   const Arithmetic& arithmetic() {
     if (!arithmetic_) {
-      arithmetic_.emplace(StartFloatingPoint(platform.Environment(),
+      arithmetic_.emplace(StartFloatingPoint(platform.EnvironmentValue("NO87"),
                                              platform.HasExtendedHardware())
                               .path);
     }
