@@ -15,7 +15,7 @@
 //
 //   MachineRig rig({.output_redirected = true});
 //   rig.templates().Print(...);            // console, text space, arithmetic made here
-//   EXPECT_EQ(rig.platform.output, "...");
+//   EXPECT_EQ(rig.platform.Output(), "...");
 //
 //   MachineRig rig;                        // both handles the console
 //   rig.platform.TypeText("12");
@@ -106,7 +106,7 @@ class BasicMachineRig {
   }
   const Arithmetic& arithmetic() {
     if (!arithmetic_) {
-      arithmetic_.emplace(StartFloatingPoint(platform.Environment(),
+      arithmetic_.emplace(StartFloatingPoint(platform.EnvironmentValue("NO87"),
                                              platform.HasExtendedHardware())
                               .path);
     }
