@@ -42,7 +42,7 @@ bool IsWordByte(uint8_t c) {
 LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
     : console_(console),
       platform_(platform),
-      input_(platform.StandardInputBuffer()),
+      input_(platform.StandardInput()),
       run_(run),
       echo_(!(run.input_redirected && run.output_redirected)) {}
 

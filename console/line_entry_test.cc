@@ -141,7 +141,7 @@ TEST(LineEntryTest, TypedTextIsEchoedAtThePrintPositionAndReturnedAtEnter) {
   EXPECT_EQ(m.Cells(5, 10, 4), "abc ");
   EXPECT_EQ(m.Position(), Position(5, 13));
   EXPECT_EQ(m.platform.bells, 0);
-  EXPECT_EQ(m.platform.output, "");  // standard output is the console
+  EXPECT_EQ(m.platform.Output(), "");  // standard output is the console
 }
 
 TEST(LineEntryTest, ANewLineStartsEmptyInOverwriteMode) {
@@ -858,7 +858,7 @@ TEST(RedirectedLineEntryTest, EchoGoesToTheScreenWhenOutputIsTheConsole) {
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
   EXPECT_EQ(m.Position(), Position(3, 10));
-  EXPECT_EQ(m.platform.output, "");
+  EXPECT_EQ(m.platform.Output(), "");
 }
 
 TEST(RedirectedLineEntryTest, KeyboardReplyIsEchoedAndWrittenOnceToRedirectedOutput) {
@@ -870,7 +870,7 @@ TEST(RedirectedLineEntryTest, KeyboardReplyIsEchoedAndWrittenOnceToRedirectedOut
   m.platform.keys.push_back(kEnter);
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
-  EXPECT_EQ(m.platform.output, "hello");
+  EXPECT_EQ(m.platform.Output(), "hello");
 }
 
 TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritten) {
@@ -892,7 +892,7 @@ TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritte
   EXPECT_EQ(screen.Shape(), CursorShape::StartUp);
   EXPECT_FALSE(screen.CursorVisible());
   // The refusals' bells go to standard output, then the line.
-  EXPECT_EQ(m.platform.output, "\a\a\a" + std::string(252, 'x'));
+  EXPECT_EQ(m.platform.Output(), "\a\a\a" + std::string(252, 'x'));
 }
 
 TEST(RedirectedLineEntryTest, TheBreakFromAFileEndsTheProgram) {
@@ -943,7 +943,7 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       }
       const StandardInputRead next = m.platform.ReadStandardInput();
       lines += " then " + std::to_string(static_cast<int>(next.status)) + "/" +
-               std::to_string(next.byte) + " output " + m.platform.output +
+               std::to_string(next.byte) + " output " + m.platform.Output() +
                " discards " + std::to_string(m.platform.discards);
     }
     EXPECT_EQ(seen[1], seen[0]) << input;
@@ -992,8 +992,8 @@ TEST(RedirectedLineEntryTest, FeedUsesTheBytesUpToTheEnterThatEndsTheLine) {
       if (c.done) {
         EXPECT_EQ(m.entry.CursorIndex(), c.line.size());
       }
-      EXPECT_EQ(output_redirected ? std::count(m.platform.output.begin(), m.platform.output.end(), '\a')
-                                  : m.platform.bells,
+      const std::string output = m.platform.Output();
+      EXPECT_EQ(output_redirected ? std::count(output.begin(), output.end(), '\a') : m.platform.bells,
                 c.bells);
     }
   }
@@ -1027,7 +1027,7 @@ TEST(RedirectedLineEntryTest, AReplyEndsItsLineUnlessItIsKept) {
     m.platform.keys.push_back(kEnter);
     m.entry.ReadReply(c.end);
     EXPECT_EQ(m.Line(), "12");
-    EXPECT_EQ(m.platform.output, c.output);
+    EXPECT_EQ(m.platform.Output(), c.output);
     EXPECT_EQ(m.Position(), c.position);
   }
 }

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -163,8 +164,9 @@ std::string SettingsString(const struct termios& t) {
 PtySession::PtySession(const PtyOptions& options)
     : rows_(options.rows), columns_(options.columns), output_kind_(options.output) {
   struct winsize size {};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows : rows_);
+  size.ws_col =
+      static_cast<unsigned short>(options.reported_columns > 0 ? options.reported_columns : columns_);
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) std::abort();
   struct termios start {};
@@ -188,6 +190,14 @@ PtySession::PtySession(const PtyOptions& options)
       std::abort();
     }
     lseek(input_fd, 0, SEEK_SET);
+  }
+
+  if (options.input_pipe) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    input_fd = fds[0];
+    input_pipe_fd_ = fds[1];
+    fcntl(input_pipe_fd_, F_SETFD, FD_CLOEXEC);
   }
 
   using Output = PtyOptions::Output;
@@ -225,6 +235,7 @@ PtySession::PtySession(const PtyOptions& options)
     close(master_);
     close(pid_pipe[0]);
     if (piped_fd_ >= 0) close(piped_fd_);
+    if (input_pipe_fd_ >= 0) close(input_pipe_fd_);
     if (login_tty(slave) != 0) _exit(126);
     if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
     int go[2];
@@ -260,8 +271,16 @@ PtySession::PtySession(const PtyOptions& options)
         dup2(ends[1], 1);
         close(ends[1]);
       }
-      char* argv[] = {const_cast<char*>(path), nullptr};
-      execve(path, argv, envp.data());
+      if (options.address_space_limit > 0) {
+        struct rlimit limit {options.address_space_limit, options.address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+      }
+      std::vector<char*> argv = {const_cast<char*>(path)};
+      for (const std::string& argument : options.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      }
+      argv.push_back(nullptr);
+      execve(path, argv.data(), envp.data());
       _exit(127);
     }
     close(go[0]);
@@ -322,6 +341,20 @@ PtySession::PtySession(const PtyOptions& options)
   OtherOutput(options.earlier_output);
 }
 
+void PtySession::Input(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(input_pipe_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void PtySession::CloseInput() {
+  if (input_pipe_fd_ >= 0) close(input_pipe_fd_);
+  input_pipe_fd_ = -1;
+}
+
 void PtySession::OtherOutput(std::string_view bytes) {
   output_.append(bytes);
   Feed(vterm_, bytes);
@@ -335,6 +368,8 @@ PtySession::~PtySession() {
     while (waitpid(leader_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  CloseInput();
+  if (stalled_slave_ >= 0) close(stalled_slave_);
   if (master_ >= 0) close(master_);
   if (piped_fd_ >= 0) close(piped_fd_);
   if (!output_path_.empty()) unlink(output_path_.c_str());
@@ -493,6 +528,27 @@ void PtySession::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::ReportSize(int rows, int columns) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+// Output suspended as by a terminal's flow control, on the terminal's own
+// side: the program's writes wait however much room the buffers have.
+void PtySession::StallOutput() {
+  if (stalled_slave_ < 0) {
+    stalled_slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (stalled_slave_ < 0) std::abort();
+  }
+  tcflow(stalled_slave_, TCOOFF);
+}
+
+void PtySession::ResumeOutput() {
+  if (stalled_slave_ >= 0) tcflow(stalled_slave_, TCOON);
 }
 
 bool PtySession::Stopped() const {

@@ -142,9 +142,9 @@ TEST(TerminalGeometryTest, FortyColumnScreenEndToEnd) {
   ASSERT_TRUE(session.WaitFor([&] {
     return session.CursorRow() == 20 && session.Row(19).starts_with("Type");
   }));
-  EXPECT_EQ(session.Row(19), "Type starting balance, then press <ENTER");
+  EXPECT_EQ(session.Row(19), std::string_view(kStartingBalancePrompt).substr(0, 40));
   session.Type("100\r");
-  ASSERT_TRUE(session.WaitForText(23, ") Enter transaction amount (0 to end):"));
+  ASSERT_TRUE(session.WaitForText(23, testing::RowText(testing::kEntryRequest)));
   EXPECT_EQ(session.Row(21), "Your Balance is         $100.00");
   EXPECT_EQ(session.Row(22), " 1");
   EXPECT_EQ(session.CursorRow(), 23);
@@ -208,8 +208,8 @@ TEST(TerminalViewportTest, AShortPaneShowsThePromptBeingAnswered) {
   // What went above the pane is in its history, in order.
   std::vector<std::string> history = session.History();
   ASSERT_EQ(history.size(), 6u);
-  EXPECT_EQ(history[1], " Varnhold");
-  EXPECT_EQ(history[4], " This program is easy to use. Just start by");
+  EXPECT_EQ(history[1], testing::RowText(testing::kBannerLines[1]));
+  EXPECT_EQ(history[4], testing::RowText(testing::kBannerLines[4]));
 }
 
 // A narrow terminal shows the band of columns that holds the cursor; the
@@ -234,10 +234,55 @@ TEST(TerminalViewportTest, ANarrowTerminalShowsTheColumnsAroundTheCursor) {
     return session.CursorRow() == 10 && session.CursorColumn() == 1;
   }));
   ASSERT_TRUE(session.WaitFor(
-      [&] { return session.Row(9) == ") Enter transaction amount (0"; }))
+      [&] { return session.Row(9) == std::string_view(testing::kEntryRequest).substr(0, 29); }))
       << session.Row(9);
   session.Type("8");
   ASSERT_TRUE(session.WaitForText(10, "8"));
+}
+
+// The band keeps its place while the cursor stays inside it, whatever the
+// width it was set at, and moves on the key that takes the cursor past its
+// last column, not one key earlier: after 80, 40 and 30 columns it starts
+// at screen column 21 (set at 40 columns) and shows columns 21 to 50, and
+// the seventh key (the cursor at column 51) moves it on to columns 31 to 60.
+TEST(TerminalViewportTest, TheBandMovesOnTheKeyThatLeavesItAfterNarrowing) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kStartingBalancePrompt));
+  session.Resize(25, 40);
+  ASSERT_TRUE(session.WaitFor([&] { return session.CursorColumn() == 24; }));
+  session.Resize(25, 30);
+  const std::string prompt = kStartingBalancePrompt;
+  std::string reply;
+  for (int key = 1; key <= 8; ++key) {
+    reply += static_cast<char>('0' + key);
+    session.Type(std::string(1, reply.back()));
+    const int cursor = 44 + key;  // the screen column after the reply
+    const int left = cursor <= 50 ? 21 : 31;
+    const std::string shown = TrimRight((prompt + reply).substr(left - 1, 30));
+    ASSERT_TRUE(session.WaitFor([&] {
+      return session.Row(12) == shown && session.CursorColumn() == cursor - left + 1;
+    })) << "key " << key << ": \"" << session.Row(12) << "\", cursor at "
+        << session.CursorColumn();
+  }
+}
+
+// Standard input a pipe that gives its replies slowly and standard output
+// the terminal: a resize while the program waits for the pipe repaints.
+TEST(TerminalViewportTest, AResizeWhileWaitingForAPipeRepaints) {
+  PtyOptions options;
+  options.input_pipe = true;
+  PtySession session(options);
+  session.Input("100\r");
+  ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1)));
+  session.OtherOutput("\x1b[H\x1b[2J");
+  session.Resize(30, 100);
+  ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1)));
+  EXPECT_EQ(session.Row(12), std::string(kStartingBalancePrompt) + "100");
+  EXPECT_EQ(session.Row(1), testing::kRuleLine);
+  session.Input("0\rN\r");
+  session.CloseInput();
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
 }
 
 // Below the minimum size one line says what is needed; the dialogue goes on
@@ -254,7 +299,7 @@ TEST(TerminalViewportTest, ATooSmallTerminalSaysSoAndAResizeShowsAll) {
   session.Resize(25, 80);
   ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1) + "5"));
   EXPECT_EQ(session.Row(12), std::string(kStartingBalancePrompt) + "100");
-  EXPECT_EQ(session.Row(1), std::string(47, '='));
+  EXPECT_EQ(session.Row(1), testing::kRuleLine);
   EXPECT_EQ(session.CursorRow(), 14);
   EXPECT_EQ(session.CursorColumn(), 44);
   EXPECT_TRUE(session.Modes().cursor_visible);
@@ -305,7 +350,7 @@ TEST(TerminalViewportTest, ResizingAtTheKeyWaitAfterAReportRepaints) {
            session.Row(6).starts_with(testing::kHitAnyKey);
   })) << session.Row(6);
   EXPECT_EQ(session.Row(4), EntryPrompt(2) + "2");
-  EXPECT_EQ(session.Row(5), EntryPrompt(3) + "*Break*");
+  EXPECT_EQ(session.Row(5), EntryPrompt(3) + testing::kBreak);
   ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
   session.Type("x");
   ASSERT_TRUE(session.WaitExit());

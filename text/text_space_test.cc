@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "tests/dialogue.h"
 #include "text/text_space_probe.h"
 #include "text/text_value.h"
 #include "runtime/error.h"
+#include "runtime/messages.h"
 
 namespace varnhold {
 namespace {
@@ -45,6 +47,18 @@ TEST(TextSpaceLimitsTest, TwentyTemporariesAtOnceAndNoTwentyFirst) {
   TextTemp last = MakeTemporary(space, BytesOf("ok"));
   EXPECT_EQ(space.TemporaryCount(), 20u);
   EXPECT_TRUE(TextSpaceProbe::Consistent(space));
+}
+
+// What a user sees of that failure: the number 16 and its words, whatever
+// the constant is called.
+TEST(TextSpaceLimitsTest, TheTwentyFirstTemporaryIsError16StringFormulaTooComplex) {
+  TextSpace space(4096);
+  std::array<TextTemp, 20> held;
+  for (TextTemp& temp : held) temp = MakeTemporary(space, BytesOf("t"));
+  const int code = RaisedCode([&] { MakeTemporary(space, BytesOf("one more")); });
+  EXPECT_EQ(code, 16);
+  EXPECT_EQ(MessageText(static_cast<uint16_t>(message::kNumberedErrorBase + code)),
+            "String formula too complex");
 }
 
 TEST(TextSpaceLimitsTest, UnconsumedTemporariesAreReleasedAsTheyGo) {
@@ -206,7 +220,7 @@ TEST(TextSpaceFaultTest, EveryFailedAllocationLeavesAnAllowedState) {
     TextSpace space(512);
     TextVariable answer(space), picture(space), joined(space);
     std::string expected_answer;
-    Set(space, picture, "Your Balance is $$##,###,###.##");
+    Set(space, picture, testing::kBalanceTemplate);
     TextSpaceProbe::FailAllocation(space, n);
     int raised = -1;
     try {
@@ -236,7 +250,7 @@ TEST(TextSpaceFaultTest, EveryFailedAllocationLeavesAnAllowedState) {
       EXPECT_EQ(raised, error::kOutOfStringSpace) << n;
       EXPECT_EQ(AsString(answer.Bytes()), expected_answer) << n;
     }
-    EXPECT_EQ(AsString(picture.Bytes()), "Your Balance is $$##,###,###.##");
+    EXPECT_EQ(AsString(picture.Bytes()), testing::kBalanceTemplate);
     EXPECT_EQ(space.TemporaryCount(), 0u) << n;
     EXPECT_TRUE(TextSpaceProbe::Consistent(space)) << n;
   }
