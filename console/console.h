@@ -114,7 +114,6 @@ class Console {
   }
   bool ScreenUsed() const { return screen_used_; }
   TextScreen& Screen() { return screen_; }
-  Platform& Machine() { return platform_; }
 
  private:
   // An item: FitRule for its length, then its bytes and its ending.

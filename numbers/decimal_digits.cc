@@ -145,76 +145,7 @@ Extended WidenedDouble(ArithmeticPath path, double value) {
 
 }  // namespace
 
-namespace {
-
-// Why the cents from the bits are the cents of the sixteen digits. A Single
-// below 2^23 is m x 2^-s with m an integer below 2^24 and s >= 1, so 100
-// times it is 100m / 2^s, and rounding that half up gives floor(100m / 2^s
-// + 1/2).
-//
-// The sixteen digits are the value to within half a unit of the sixteenth
-// digit plus the scaling's error, less than 10^-15 of the value. A value
-// whose cents end in exactly a half is m/8 with m odd: at most seven integer
-// digits and three decimals, which the sixteen digits hold exactly, so both
-// round it up. Any other value is further from the nearest half-cent than
-// that: 100m / 2^s lies at least 1 / 2^s from every odd multiple of 1/2
-// (for s >= 2 the difference of the numerators is odd; s = 1 and below give
-// whole cents), which is at least 1 / (100m) > 4 x 10^-10 of the value. So
-// the digits and the value lie on the same side of every half-cent and
-// round to the same cents. templates/templates_test.cc compares the two ways
-// laid out on every half-cent and on every amount of up to four decimals
-// below a million.
-//
-// Why a Double computes floor(x + 1/2) for x = 100m / 2^s exactly. The
-// product x has at most 31 significant bits (100m < 2^31), so the multiply
-// is exact. With 2^t <= x < 2^(t+1), 2^-s > 2^(t-31), so x's lowest bit is
-// at 2^(t-30) or above: for x >= 1/2 the sum x + 1/2 lies below 2^(t+2) and
-// spans at most 32 bits, and for 2^-23 <= x < 1/2 it lies below 1 and spans
-// at most 30 - t <= 53 bits; either way it is exact, and truncating it is
-// the floor. Below 2^-23 the rounded sum still lies in [1/2, 1) (1/2 and
-// 1/2 + 2^-23 are Doubles and rounding keeps order), which truncates to 0,
-// the cents of anything below half a cent. A fused multiply-add rounds the
-// exact sum once, which changes none of this; and nothing in the program
-// leaves round-to-nearest.
-//
-// The cents, or nothing at 2^23 and above (an infinity and a NaN lie above).
-[[gnu::always_inline]] inline bool ShortSingleInCents(float value, uint32_t& hundredths) {
-  const uint32_t magnitude_bits = std::bit_cast<uint32_t>(value) & 0x7FFFFFFF;
-  // 0x4B000000 is 2^23.
-  if (magnitude_bits >= 0x4B000000) [[unlikely]] return false;
-  const double scaled = double{std::bit_cast<float>(magnitude_bits)} * 100.0 + 0.5;
-  hundredths = static_cast<uint32_t>(scaled);
-  return true;
-}
-
-// The digits of the cents of `value`. Made where they are returned (each
-// caller's return gives the object itself): a copy would read back bytes
-// only just stored one by one.
-[[gnu::always_inline]] inline DecimalDigits CentsDigits(float value, uint32_t hundredths) {
-  DecimalDigits result;
-  // The sign bit, and not -0.
-  result.sign = std::bit_cast<uint32_t>(value) > 0x80000000u ? '-' : ' ';
-  // The trailing zeros go before the digits are written.
-  int16_t exponent = -2;
-  if (hundredths == 0) exponent = 0;
-  while (hundredths != 0 && hundredths % 10 == 0) {
-    hundredths /= 10;
-    ++exponent;
-  }
-  const char* const end =
-      std::to_chars(result.digits, result.digits + sizeof result.digits, hundredths).ptr;
-  result.count = static_cast<uint8_t>(end - result.digits);
-  result.exponent = exponent;
-  return result;
-}
-
-}  // namespace
-
-DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value, int decimals) {
-  uint32_t hundredths;
-  if (decimals == 2 && ShortSingleInCents(value, hundredths)) [[likely]] {
-    return CentsDigits(value, hundredths);
-  }
+DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value) {
   // Widened to a Double first, which is exact, as is the step to extended.
   const double widened = value;
   return ExtendedDigits(arithmetic.Path(), WidenedDouble(arithmetic.Path(), widened), widened);
@@ -233,6 +164,46 @@ DecimalDigits IntegerDecimalDigits(int32_t value) {
       std::to_chars(result.digits, result.digits + sizeof result.digits, magnitude).ptr;
   result.count = static_cast<uint8_t>(end - result.digits);
   return result;
+}
+
+// Why the cents from the bits are the cents of the sixteen digits. A Single
+// below 2^23 is m x 2^-s with m an integer below 2^24 and s >= 1, so 100
+// times it is 100m / 2^s, and rounding that half up gives floor(100m / 2^s
+// + 1/2).
+//
+// The sixteen digits are the value to within half a unit of the sixteenth
+// digit plus the scaling's error, less than 10^-15 of the value. A value
+// whose cents end in exactly a half is m/8 with m odd: at most seven integer
+// digits and three decimals, which the sixteen digits hold exactly, so both
+// round it up. Any other value is further from the nearest half-cent than
+// that: 100m / 2^s lies at least 1 / 2^s from every odd multiple of 1/2
+// (for s >= 2 the difference of the numerators is odd; s = 1 and below give
+// whole cents), which is at least 1 / (100m) > 4 x 10^-10 of the value. So
+// the digits and the value lie on the same side of every half-cent and
+// round to the same cents. bench/checks/cents_check.cc compares the two on
+// every half-cent and on hundreds of millions of other values.
+//
+// Why a Double computes floor(x + 1/2) for x = 100m / 2^s exactly. The
+// product x has at most 31 significant bits (100m < 2^31), so the multiply
+// is exact. With 2^t <= x < 2^(t+1), 2^-s > 2^(t-31), so x's lowest bit is
+// at 2^(t-30) or above: for x >= 1/2 the sum x + 1/2 lies below 2^(t+2) and
+// spans at most 32 bits, and for 2^-23 <= x < 1/2 it lies below 1 and spans
+// at most 30 - t <= 53 bits; either way it is exact, and truncating it is
+// the floor. Below 2^-23 the rounded sum still lies in [1/2, 1) (1/2 and
+// 1/2 + 2^-23 are Doubles and rounding keeps order), which truncates to 0,
+// the cents of anything below half a cent. A fused multiply-add rounds the
+// exact sum once, which changes none of this; and nothing in the program
+// leaves round-to-nearest.
+std::optional<Cents> SingleInCents(float value) {
+  const auto bits = std::bit_cast<uint32_t>(value);
+  const uint32_t magnitude_bits = bits & 0x7FFFFFFF;
+  // 0x4B000000 is 2^23; an infinity and a NaN lie above it.
+  if (magnitude_bits >= 0x4B000000) [[unlikely]] return std::nullopt;
+  const double hundredths = double{std::bit_cast<float>(magnitude_bits)} * 100.0 + 0.5;
+  Cents cents;
+  cents.negative = bits > 0x80000000u;  // the sign bit, and not -0
+  cents.hundredths = static_cast<uint32_t>(hundredths);
+  return cents;
 }
 
 }  // namespace varnhold

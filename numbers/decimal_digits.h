@@ -22,6 +22,7 @@
 #define VARNHOLD_NUMBERS_DECIMAL_DIGITS_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "numbers/arithmetic.h"
 
@@ -34,23 +35,27 @@ struct DecimalDigits {
   int16_t exponent = 0;
 };
 
-// The digits of a Single. A layout that rounds them half up at `decimals`
-// places after the point and at no other place (a fixed layout that never
-// takes the exponential form) may say so: for two decimals and a magnitude
-// below 2^23 the digits then come already rounded there, straight from the
-// value's bits, which that rounding leaves as they are; any other value
-// gives its sixteen digits. A negative value that rounds to zero keeps its
-// sign, as the layout keeps it.
-//
-//   67.09f, 2      -> sign ' ', "6709", exponent -2   (67.089996337890625)
-//   0.125f, 2      -> sign ' ', "13", exponent -2     (an exact half-cent: up)
-//   -0.004f, 2     -> sign '-', "0", exponent 0
-//   8388608.0f, 2  -> the sixteen digits
-inline constexpr int kUnrounded = -1;
-DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value,
-                                  int decimals = kUnrounded);
+DecimalDigits SingleDecimalDigits(const Arithmetic& arithmetic, float value);
 DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value);
 DecimalDigits IntegerDecimalDigits(int32_t value);
+
+// A Single of magnitude below 2^23 in hundredths, rounded half away from
+// zero: the value that SingleDecimalDigits(value) cut to two decimals and
+// rounded half up on the first dropped digit gives, the way a fixed money
+// field rounds it, but found without the digits. Negative as the value
+// is (also when it rounds to zero), but not for zero of either sign.
+// Nothing at 2^23 and above (or for an infinity or a NaN).
+//
+//   67.09f     -> 6709             (67.089996337890625)
+//   0.125f     -> 13               (an exact half-cent: up)
+//   -0.004f    -> negative, 0
+//   -0.0f      -> 0
+//   8388608.0f -> nothing
+struct Cents {
+  bool negative = false;
+  uint32_t hundredths = 0;
+};
+std::optional<Cents> SingleInCents(float value);
 
 }  // namespace varnhold
 

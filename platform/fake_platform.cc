@@ -90,6 +90,16 @@ StandardInputRead FakePlatform::ReadStandardInput() {
   return StandardInputRead{};
 }
 
+std::optional<std::string_view> FakePlatform::EnvironmentValue(std::string_view name) const {
+  for (const std::string& entry : environment) {
+    std::string_view text = entry;
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return text.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
 std::string FakePlatform::Row(int row) const {
   std::string text;
   for (int column = 1; column <= screen_.Width(); ++column) {

@@ -69,13 +69,6 @@ struct TemplateField {
   int Width() const {
     return integer_positions + (has_point ? 1 + fraction_digits : 0);
   }
-  // Every number below 10^7 (seven integer digits, and a sign) takes the
-  // fixed layout here, at most in the "%" form: the field rounds such a
-  // number at its decimals and nowhere else.
-  bool FixedBelowTenMillion() const {
-    const int widest = 7 + (thousands_separators ? 2 : 0) + (floating_dollar ? 1 : 0) + 1;
-    return kind == FieldKind::kNumeric && exponent_digits == 0 && widest - integer_positions <= 4;
-  }
 };
 
 // One piece of a template: a run of literal bytes or a field. A literal
@@ -101,12 +94,112 @@ void ParseTemplate(std::span<const uint8_t> picture,
 inline constexpr size_t kLayoutBufferSize = 34;
 
 // Lays out `digits` in `field` and returns the number of characters written
-// to `out`, which has room for kLayoutBufferSize. The exponent is shown after `exponent_letter` ('E', or 'D' for
+// to `out`. The exponent is shown after `exponent_letter` ('E', or 'D' for
 // doubles).
 // REQUIRES: field.kind is kNumeric and field.Width() <= kMaxWidth; digits
 // holds 1 to 16 digits.
 size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
-                    char exponent_letter, char* out);
+                    char exponent_letter, char (&out)[kLayoutBufferSize]);
+
+// LayoutNumber of an amount in hundredths (SingleInCents) in a fixed field
+// of two decimals: the same characters as LayoutNumber gives for the digits
+// of that amount, rounded to the field, or 0 with nothing written when the
+// field is another kind or the number would take the exponential form
+// (which rounds the unrounded digits to a place of its own).
+//
+//   "$$###,###.##", 6709            -> "     $67.09"
+//   "$$###,###.##", negative, 0     -> "     -$0.00"
+//   "$$###,###.##", 99999999        -> "%$999,999.99"
+size_t LayoutCents(const TemplateField& field, const Cents& cents,
+                   char (&out)[kLayoutBufferSize]);
+
+// A money line: a fixed field of two decimals with the literal text before
+// and after it, worked out once so that each amount is laid out straight
+// from its hundredths into one run of bytes (LayoutCents is the field alone).
+//
+//   Plan("$$###,###.##", "CREDIT: ", ""); LayOut({false, 6709})     -> "CREDIT:       $67.09"
+//   Plan("$$###,###.##", "", "|");       LayOut({false, 99999999}) -> "%$999,999.99|"
+//
+// The point stands at a fixed place of the room. An amount that fits its
+// field with room to spare starts from an image of the whole line (literals,
+// fill, ".00", a trailing sign), takes its decimals, its integer digits
+// right to left in groups of three (the first group with fill before it),
+// and the sign and the dollar as one pair before them; the line's start and
+// length are those of the image. Any other amount is put together piece by
+// piece, each piece a fixed-size copy that ends where the piece to its
+// right begins. So no piece is measured or moved once the digits are known.
+class MoneyLine {
+ public:
+  static constexpr size_t kLiteralRoom = 32;
+  static constexpr size_t kAfterRoom = 28;
+  static constexpr size_t kRoom = 128;
+  // What LayOutInPlace may write at its `out`.
+  static constexpr size_t kInPlaceRoom = 64;
+
+  // False, with the line unusable, when the field is not a fixed numeric
+  // one of two decimals no wider than TemplateField::kMaxWidth, or a literal
+  // is longer than its room: kLiteralRoom before the field, kAfterRoom
+  // after it.
+  bool Plan(const TemplateField& field, std::span<const uint8_t> before,
+            std::span<const uint8_t> after);
+  // The literal before, the amount laid out as LayoutCents lays it out, and
+  // the literal after, somewhere in `room`; empty when the amount takes the
+  // exponential form in this field (which only LayoutNumber lays out).
+  // REQUIRES: Plan returned true.
+  std::string_view LayOut(Cents cents, char (&room)[kRoom]) const;
+  // The same line for an amount that fits its field with room to spare,
+  // laid out at `out`, which has kInPlaceRoom bytes: the bytes past the line
+  // are scribbled on, none before it. Its length; 0, with nothing written,
+  // for any other amount. So a line can be laid out where it is sent from,
+  // and is never read back in pieces.
+  size_t LayOutInPlace(Cents cents, char* out) const;
+
+ private:
+  // Where the point goes in the room: far enough in for the widest field,
+  // its "%" and four more, and a full literal room before them all.
+  static constexpr size_t kPoint = 64;
+  static constexpr size_t kImageRoom = kInPlaceRoom;
+  static constexpr size_t kTailRoom = 32;
+  static_assert(4 + kAfterRoom <= kTailRoom);
+
+  // The line piece by piece, from the integer digits (which start at
+  // `digits`) on.
+  // The decimals after `point` and the integer digits before it; gives
+  // where the integer digits start.
+  char* PutDigits(char* point, uint32_t whole, uint32_t fraction) const;
+  std::string_view LayOutInPieces(char (&room)[kRoom], char* digits, uint32_t whole,
+                                  uint32_t fraction, bool negative) const;
+
+  // What a positive amount ([0]) and a negative one ([1]) need; the
+  // rooms' size is a power of two, so that the sign picks them with a shift.
+  struct SideRooms {
+    char image[kImageRoom];  // the line of an amount that fits, digits not yet in
+    char tail[kTailRoom];    // ".00", a trailing sign, the literal after
+    char lead[kLiteralRoom];  // fill, then the sign and the dollar, at the end
+  };
+  static_assert(sizeof(SideRooms) == 128);
+  SideRooms rooms_[2] = {};
+  char sign_pairs_[2][2] = {};  // the last two bytes of each lead
+  // Positions the digits can take: the integer positions less the sign's
+  // and the dollar's.
+  int8_t fit_[2] = {};
+  // The most digits (commas counted) that the image takes: they fit, and
+  // the first group's and the sign pair's copies stay inside the field;
+  // less than any when the line is longer than the image.
+  int8_t image_fit_[2] = {};
+  // The hundredths from which an amount takes more than image_fit_ (a power
+  // of ten: the count of integer digits decides).
+  uint32_t image_limit_[2] = {};
+  uint8_t lead_length_[2] = {};  // the sign's and the dollar's positions
+  const char* first_groups_ = nullptr;  // kFirstGroups for the field's fill
+  uint8_t integer_positions_ = 0;
+  uint8_t group_step_ = 3;  // 4 when a comma goes before each group of three
+  uint8_t before_length_ = 0;
+  uint8_t line_start_ = 0;   // where the image goes in the room
+  uint8_t line_length_ = 0;  // when the amount fits the field
+  uint8_t tail_length_ = 0;  // the point, the decimals, a trailing sign, the literal after
+  char before_[kLiteralRoom] = {};  // the literal before, at the end of its room
+};
 
 }  // namespace varnhold
 

@@ -10,9 +10,7 @@
 // it up to the following field (which waits for the next value) or the
 // template's end. With more values than fields the template starts over,
 // its leading literals printed again. Characters go out as the Console's
-// PutChar gives them, with no FitRule: those of one value are gathered and
-// handed over together (Console::PutBytes), the statement's line end with
-// them.
+// PutChar gives them (Console::PutBytes), with no FitRule.
 //
 // Errors (RaiseError, after the literals before the field are out):
 //   5  "Illegal function call"  empty template, no field in it, or a numeric
@@ -24,14 +22,14 @@
 #ifndef VARNHOLD_TEMPLATES_TEMPLATES_H_
 #define VARNHOLD_TEMPLATES_TEMPLATES_H_
 
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <span>
+#include <optional>
 #include <vector>
 
 #include "numbers/arithmetic.h"
 #include "console/console.h"
-#include "runtime/error.h"
 #include "templates/template_field.h"
 #include "text/text_value.h"
 
@@ -44,10 +42,12 @@ class TemplatePrinter {
   TemplatePrinter(const TemplatePrinter&) = delete;
   TemplatePrinter& operator=(const TemplatePrinter&) = delete;
 
-  // Starts a statement: copies and parses the template unless its bytes
-  // are those of the template held (the statements of a loop give the same
-  // ones again and again). Prints nothing; a template without a field is
-  // refused only when a value needs one.
+  // Starts a statement: copies the template when its bytes differ from the
+  // template held (the statements of a loop give the same one again and
+  // again), and parses it unless it is one of the last few parsed. Prints
+  // nothing; a template without a field is refused only when a value needs
+  // one. Inline: that the template held comes again is told by a short
+  // comparison.
   void BeginTemplate(TextOperand picture) {
     if (!HeldAgain(picture.Bytes())) BeginOtherTemplate(picture);
     pending_ = nullptr;
@@ -62,55 +62,111 @@ class TemplatePrinter {
   }
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.
-  void PrintTemplatedItem(float value, ItemEnd end);
+  //
+  // Inline for a Single: the ledger's every line is a money line
+  // (PrintMoneyLine), which goes to the Console from here. A money field of
+  // two decimals takes the amount's cents from its bits when it is below
+  // 2^23 (the same characters as from its sixteen digits), and the literals
+  // before the field, the amount and the literals after it go to the Console
+  // in one piece, as they would in three; the line's pieces were found when
+  // the template was parsed. A value for a later field of the statement, and
+  // any other value, takes the general way, which also raises the errors of
+  // a template that has no such field.
+  void PrintTemplatedItem(float value, ItemEnd end) {
+    const ParsedTemplate& held = *held_;
+    if (pending_ == nullptr && held.has_money_line) [[likely]] {
+      const std::optional<Cents> cents = SingleInCents(value);
+      if (cents && PrintMoneyLine(held, *cents, end)) [[likely]] return;
+    }
+    PrintSingle(value, end);
+  }
   void PrintTemplatedItem(double value, ItemEnd end);
   void PrintTemplatedItem(int16_t value, ItemEnd end);
   void PrintTemplatedItem(int32_t value, ItemEnd end);
   void PrintTemplatedItem(TextOperand value, ItemEnd end);
 
  private:
+  // The field the next value goes into: the pending one, or the first one
+  // of a scan from the template's start.
+  const TemplateField& FieldForValue();
+  // Prints literals from the scan position up to the next field (which
+  // becomes pending) or the template's end.
+  void ScanToField();
+  // `given` holds the bytes of the template held. A template of 16 to 32
+  // bytes (the ledger's are 20 to 31) is compared as its first and its last
+  // 16, which together cover it.
   bool HeldAgain(TextBytes given) const {
-    return given.size() == held_.size() &&
-           (given.empty() || std::memcmp(given.data(), held_.data(), given.size()) == 0);
+    const size_t length = given.size();
+    if (length != held_length_) return false;
+    if (length >= 16 && length <= 32) {
+      return std::memcmp(given.data(), held_bytes_, 16) == 0 &&
+             std::memcmp(given.data() + length - 16, held_bytes_ + length - 16, 16) == 0;
+    }
+    return length == 0 || std::memcmp(given.data(), held_bytes_, length) == 0;
   }
   // BeginTemplate of a template with other bytes than the one held.
   void BeginOtherTemplate(TextOperand& picture);
   void BeginOtherConstant(const TextConstant& picture);
-  // The field the next value goes into: the pending one, or the first one
-  // of a scan from the template's start.
-  const TemplateField& FieldForValue();
   // The field for a number; raises the errors of a field that takes none.
   const TemplateField& NumericField();
-  // Gathers the literals from the scan position up to the next field
-  // (which becomes pending) or the template's end.
-  void GatherToField();
-  void PrintNumber(const TemplateField& field, const DecimalDigits& digits,
-                   char exponent_letter, ItemEnd end);
-  // The literals after the value's field, then the gathered characters to
-  // the Console, with the statement's line end for kEndLine.
+  void PrintNumber(const DecimalDigits& digits, char exponent_letter,
+                   ItemEnd end);
+  // The general way for a Single, out of the money line's way.
+  [[gnu::noinline, gnu::cold]] void PrintSingle(float value, ItemEnd end);
+  void PrintLaidOut(const char* text, size_t length, ItemEnd end);
   void Finish(ItemEnd end);
-  void Gather(std::span<const uint8_t> bytes);
-  void SendGathered(ItemEnd end = ItemEnd::kKeepPosition);
-  // What was gathered goes out first, as it was printed before the error.
-  [[noreturn]] void Refuse(RuntimeErrorCode code);
+
+  // A template as parsed, kept for when it comes again: a loop's
+  // statements alternate among a few (the ledger's four), and each would
+  // otherwise be parsed again at every change.
+  struct ParsedTemplate {
+    std::vector<uint8_t> bytes;
+    std::vector<TemplateToken> tokens;
+    // A statement's first value in a two-decimal money field: the field,
+    // the literals before it, and those after it up to the next field or
+    // the end, as one money line (`money`).
+    bool has_money_line = false;
+    // Where the scan stands after the line, as Finish leaves it: past the
+    // next field, which is pending, or at the end.
+    size_t next_token_after = 0;
+    const TemplateField* pending_after = nullptr;
+    MoneyLine money;
+    uint64_t last_used = 0;
+  };
+  // The held template's money line of an amount, laid out in line_room_
+  // and handed to the Console, and the scan moved past its field. False,
+  // with nothing printed and the scan where it was, when the amount takes
+  // the exponential form; the general way then prints it.
+  // REQUIRES: held has a money line and no field is pending.
+  bool PrintMoneyLine(const ParsedTemplate& held, Cents cents, ItemEnd end);
+  void MovePastMoneyField(const ParsedTemplate& held) {
+    next_token_ = held.next_token_after;
+    pending_ = held.pending_after;
+  }
+  static constexpr size_t kParsedTemplates = 4;
+  // The parsed template of `picture`: one kept, or the least recently used
+  // one parsed anew.
+  ParsedTemplate& Parsed(TextBytes picture);
+  static void PlanMoneyLine(ParsedTemplate& parsed);
 
   Console& console_;
   TextSpace& space_;
   const Arithmetic& arithmetic_;
   // A copy of the statement's template, made whenever another one begins
-  // (the text space holds it as it holds any text), and its tokens.
+  // (the text space holds it as it holds any text).
   TextVariable picture_;
-  std::vector<TemplateToken> tokens_;
-  // The template's bytes, where HeldAgain reads them (the text space may
-  // move picture_'s).
-  std::vector<uint8_t> held_;
+  std::array<ParsedTemplate, kParsedTemplates> parsed_;
+  uint64_t uses_ = 0;
+  // picture_'s tokens and money line, always.
+  ParsedTemplate* held_ = &parsed_[0];
+  // held_'s bytes, where HeldAgain reads them.
+  const uint8_t* held_bytes_ = nullptr;
+  size_t held_length_ = 0;
+  // The money line is laid out here, and handed to the Console from here.
+  char line_room_[MoneyLine::kRoom];
   size_t next_token_ = 0;  // where the scan goes on
   // The field the scan stopped at, waiting for a value; null when none is.
   const TemplateField* pending_ = nullptr;
-  // The characters of the value being printed: the literals before its
-  // field, the field, the literals after it. A ledger line fits whole.
-  uint8_t gathered_[128];
-  size_t gathered_length_ = 0;
 };
 
 }  // namespace varnhold
