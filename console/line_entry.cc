@@ -155,11 +155,11 @@ void LineEntry::FinishLine(ReplyEnd end) {
     // Both handles redirected: the line and its end go out in one piece.
     // The line holds no byte that standard output acts on (no control
     // byte a file can give stays in it), so it goes out as it stands.
-    console_.PutPlainBytes(Line(), ItemEnd::kEndLine);
+    console_.PutBytes(Line(), ItemEnd::kEndLine);
     return;
   }
   HideCursor();
-  if (run_.output_redirected) console_.WriteStandardOutput(Line());
+  if (run_.output_redirected) console_.WriteDirect(Line());
   if (end == ReplyEnd::kEndLine) console_.EndInputLine();
 }
 
@@ -269,7 +269,10 @@ inline void LineEntry::Enter() {
   done_ = true;
 }
 
-void LineEntry::Beep() { console_.WriteDirect(7); }
+void LineEntry::Beep() {
+  constexpr uint8_t kBell[] = {7};
+  console_.WriteDirect(kBell);
+}
 
 // --- the line --------------------------------------------------------------
 
