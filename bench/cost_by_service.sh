@@ -50,7 +50,7 @@ def cost(*names):
 
 reply = cost("PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
              "PromptedInput::InputEnd")
-conversion = cost("PromptedInput::ConvertLine", "ConvertLineToSingle")
+conversion = cost("ConvertNumericItem")
 begin = cost("TemplatePrinter::BeginTemplate", "TemplatePrinter::BeginOtherConstant",
              "TemplatePrinter::BeginOtherTemplate")
 printed = cost("TemplatePrinter::PrintTemplatedItem")

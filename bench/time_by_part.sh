@@ -27,7 +27,7 @@ import sys
 
 report, frequency = sys.argv[1], int(sys.argv[2])
 amounts = 1_000_000
-conversion_files = ("short_decimal.h", "number_scan.h", "item_conversion.cc",
+conversion_files = ("number_scan.h", "number_scan.cc", "item_conversion.cc",
                     "extended.h", "decimal_scaling.h", "powers_of_ten.h")
 output_files = ("console.h", "console.cc", "platform.h", "charconv.h", "span")
 held_files = ("templates.h", "templates.cc", "text_space.cc", "text_value.cc",
