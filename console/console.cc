@@ -124,6 +124,7 @@ constexpr size_t kIntegerItemRoom = 12;
 
 Console::Console(Platform& platform, const RunState& run)
     : platform_(platform),
+      output_(platform.StandardOutput()),
       run_(run),
       screen_(platform.Screen()),
       width_(platform.Screen().Width()),
@@ -161,10 +162,10 @@ void Console::PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end)
 // would wait for those writes to land. Anywhere else it is any item. One
 // place makes the text either way, so its digits are inlined once.
 [[gnu::always_inline]] inline void Console::PrintIntegerItem(int32_t value, ItemEnd end) {
-  Platform& platform = platform_;
+  OutputBuffer& output = output_;
   const int column = counted_column_;
   const int width = width_;
-  const std::span<uint8_t> room = platform.StandardOutputRoom();
+  const std::span<uint8_t> room = output.Room();
   const bool into_room = run_.output_redirected && end != ItemEnd::kNextZone &&
                          room.size() >= kIntegerItemRoom + 2;
   char text[kIntegerItemRoom];
@@ -176,7 +177,7 @@ void Console::PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end)
       out[n] = 13;
       out[n + 1] = 10;
       counted_column_ = end_line ? 1 : column + static_cast<int>(n);
-      platform.CommitStandardOutput(end_line ? n + 2 : n);
+      output.Commit(end_line ? n + 2 : n);
       return;
     }
     std::memcpy(text, out, n);  // FitRule's line end would go where it is
@@ -240,10 +241,10 @@ inline void Console::CommitRun(std::span<uint8_t> room, size_t n, bool end_line)
   if (end_line) {
     std::memcpy(room.data() + n, kCrLf, 2);
     counted_column_ = 1;
-    platform_.CommitStandardOutput(n + 2);
+    output_.Commit(n + 2);
   } else {
     counted_column_ += static_cast<int>(n);
-    platform_.CommitStandardOutput(n);
+    output_.Commit(n);
   }
 }
 
@@ -302,7 +303,7 @@ inline void Console::PutStatementBytes(std::span<const uint8_t> bytes, bool end_
   }
   // Each byte takes at most two places in the output (a line end is CR LF),
   // and the line end two more.
-  const std::span<uint8_t> room = platform_.StandardOutputRoom();
+  const std::span<uint8_t> room = output_.Room();
   if (room.size() >= std::max<size_t>(2 * bytes.size() + 2, 16)) {
 #if defined(__SSE2__)
     if (PutPlainBytesIntoRoom(bytes, room, end_line)) return;
@@ -352,7 +353,7 @@ void Console::PutBytesIntoRoom(std::span<const uint8_t> bytes, std::span<uint8_t
     *out++ = 10;
     counted_column_ = 1;
   }
-  platform_.CommitStandardOutput(static_cast<size_t>(out - room.data()));
+  output_.Commit(static_cast<size_t>(out - room.data()));
 }
 
 
@@ -391,12 +392,12 @@ void Console::EndTypedInputLine() {
 
 // CR LF, for a line end on standard output.
 inline void Console::OutputLineEnd() {
-  const std::span<uint8_t> room = platform_.StandardOutputRoom();
+  const std::span<uint8_t> room = output_.Room();
   if (room.size() >= 2) {
     std::memcpy(room.data(), kCrLf, 2);
-    platform_.CommitStandardOutput(2);
+    output_.Commit(2);
   } else {
-    platform_.WriteStandardOutput(kCrLf);
+    output_.Write(kCrLf);
   }
   counted_column_ = 1;
 }
@@ -524,6 +525,11 @@ void Console::WriteDirect(uint8_t c) {
       PutGlyph(c);
       break;
   }
+  // The firmware's teletype output moves the hardware cursor as it writes
+  // (the bell alone leaves it): a terminal smaller than the screen shows
+  // the rows around the cursor, and a report or the key wait must be among
+  // them even while the cursor stays hidden.
+  if (c != 7) screen_.SetCursor(row_, std::min(column_, width_));
 }
 
 void Console::WriteDirect(std::span<const uint8_t> bytes) {

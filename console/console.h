@@ -10,9 +10,9 @@
 // When standard output is redirected, the OutputRoute is standard output:
 // each byte goes there instead, CR and LF as CR LF, byte 0 dropped, and a
 // counted column stands in for the print position column. The bytes go
-// straight into the room the platform lends at the end of its output buffer
-// (Platform::StandardOutputRoom) and are committed there; what does not fit
-// goes through WriteStandardOutput.
+// straight into the room at the end of the platform's standard output
+// buffer (OutputBuffer::Room) and are committed there; what does not fit
+// goes through OutputBuffer::Write.
 //
 //   PrintIntItem(1, kKeepPosition)  at (1, 1) -> ' 1 ', position (1, 4)
 //   PrintTextItem(t, kEndLine)      -> FitRule, the text, a line move
@@ -85,15 +85,15 @@ class Console {
   // that room with a line end, as PutPlainBytes(them, kEndLine) would.
   [[gnu::always_inline]] uint8_t* PlainLineRoom(size_t size) {
     if (!run_.output_redirected) return nullptr;
-    const std::span<uint8_t> room = platform_.StandardOutputRoom();
+    const std::span<uint8_t> room = output_.Room();
     return room.size() >= size + 2 ? room.data() : nullptr;
   }
   [[gnu::always_inline]] void EndPlainLine(uint8_t* room, size_t n) {
-    Platform& platform = platform_;
+    OutputBuffer& output = output_;
     counted_column_ = 1;
     room[n] = 13;
     room[n + 1] = 10;
-    platform.CommitStandardOutput(n + 2);
+    output.Commit(n + 2);
   }
   // All bytes of a text at the print position with no FitRule: the prompt
   // of prompted input, printed again on every redo, so nothing is consumed.
@@ -140,7 +140,6 @@ class Console {
   }
   bool ScreenUsed() const { return screen_used_; }
   TextScreen& Screen() { return screen_; }
-  Platform& Machine() { return platform_; }
 
  private:
   // Copies n bytes in words of 16, 8 or 4, the last word of a copy
@@ -177,17 +176,17 @@ class Console {
   // statement, and every member it needs is read before the bytes are
   // stored (a store of bytes may alias any of them).
   [[gnu::always_inline]] bool PutIntoRoom(std::span<const uint8_t> bytes, bool end_line) {
-    Platform& platform = platform_;
+    OutputBuffer& output = output_;
     const int column = counted_column_;
     const size_t n = bytes.size();
-    const std::span<uint8_t> room = platform.StandardOutputRoom();
+    const std::span<uint8_t> room = output.Room();
     if (room.size() < n + 2) [[unlikely]] return false;
     uint8_t* const out = room.data();
     CopyRun(out, bytes.data(), n);
     out[n] = 13;
     out[n + 1] = 10;
     counted_column_ = end_line ? 1 : column + static_cast<int>(n);
-    platform.CommitStandardOutput(end_line ? n + 2 : n);
+    output.Commit(end_line ? n + 2 : n);
     return true;
   }
   void EndTypedInputLine();
@@ -205,14 +204,14 @@ class Console {
   // Into the room the platform lends when the bytes fit there, which sends
   // them as the write call would, without a call per short run.
   void WriteOutput(std::span<const uint8_t> bytes) {
-    Platform& platform = platform_;
-    const std::span<uint8_t> room = platform.StandardOutputRoom();
+    OutputBuffer& output = output_;
+    const std::span<uint8_t> room = output.Room();
     if (bytes.size() <= room.size()) [[likely]] {
       CopyRun(room.data(), bytes.data(), bytes.size());
-      platform.CommitStandardOutput(bytes.size());
+      output.Commit(bytes.size());
       return;
     }
-    platform.WriteStandardOutput(bytes);
+    output.Write(bytes);
   }
   // Redirected, an item of bytes that standard output does not act on,
   // which fits the line (so FitRule puts no line end before it) and whose
@@ -231,6 +230,7 @@ class Console {
   [[gnu::noinline]] void PrintItem(std::span<const uint8_t> bytes, bool plain, ItemEnd end);
 
   Platform& platform_;
+  OutputBuffer& output_;
   // output_redirected chooses the OutputRoute: standard output when set.
   const RunState& run_;
   TextScreen& screen_;

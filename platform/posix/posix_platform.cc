@@ -34,11 +34,12 @@ namespace {
 
 // What the signal handlers need to give the terminal back. Handlers run
 // outside any object, so this one record is reachable from them; they only
-// read it, call tcsetattr() and write() (both async-signal-safe), and set
-// flags that the wait points look at.
+// read it, call tcsetattr(), fcntl() and write() (all async-signal-safe),
+// and set flags that the wait points look at.
 struct TerminalRestore {
   volatile sig_atomic_t raw = 0;            // input is in raw mode
   volatile sig_atomic_t modes_changed = 0;  // the renderer has sent bytes
+  volatile sig_atomic_t drawn = 0;          // anything was shown on the terminal
   volatile sig_atomic_t continued = 0;      // SIGCONT (or a refused stop)
   volatile sig_atomic_t resized = 0;        // SIGWINCH
   int input_fd = -1;
@@ -51,13 +52,38 @@ struct TerminalRestore {
 };
 TerminalRestore g_restore;
 
+// Writes as much as the descriptor takes at once and gives up on the rest:
+// a terminal that stopped reading (a frozen emulator, a stalled connection)
+// must not keep a signal from ending the program. The descriptor is made
+// non-blocking only for these writes, and where that cannot be done nothing
+// is written.
+void WriteWithoutBlocking(int fd, const char* data, size_t length) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  const bool switched = (flags & O_NONBLOCK) == 0;
+  if (switched && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (switched) fcntl(fd, F_SETFL, flags);
+}
+
 void RestoreForSignal() {
+  const int saved_errno = errno;
   if (g_restore.raw) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
   if (g_restore.modes_changed && g_restore.output_fd >= 0) {
-    ssize_t ignored =
-        write(g_restore.output_fd, g_restore.reset_modes, g_restore.reset_modes_length);
-    (void)ignored;
+    WriteWithoutBlocking(g_restore.output_fd, g_restore.reset_modes,
+                         g_restore.reset_modes_length);
   }
+  errno = saved_errno;
 }
 
 void Wake() {
@@ -67,6 +93,22 @@ void Wake() {
     (void)ignored;
   }
 }
+
+// The signals besides SIGTERM, SIGHUP, SIGINT and SIGQUIT (and SIGPIPE,
+// which the platform handles itself) whose default action ends the process.
+constexpr int kOtherEndingSignals[] = {
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+    SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 void SetDisposition(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -85,10 +127,14 @@ void RaiseDefault(int signal_number) {
   raise(signal_number);
 }
 
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the faults: the terminal back, then
-// the same end.
+// Every signal whose default action ends the process: the terminal back,
+// then the same end. The shell's next words ("Terminated") go on a line of
+// their own, not after the reply the cursor stood in.
 void OnEndingSignal(int signal_number) {
   RestoreForSignal();
+  if (g_restore.drawn && g_restore.output_fd >= 0) {
+    WriteWithoutBlocking(g_restore.output_fd, "\r\n", 2);
+  }
   RaiseDefault(signal_number);
 }
 
@@ -185,11 +231,10 @@ class PosixPlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
   StandardInputRead ReadStandardInput() override;
-  void WriteStandardOutput(std::span<const uint8_t> bytes) override;
-  void FlushStandardOutput() override;
+  OutputBuffer& StandardOutput() override { return output_; }
 
   SystemVersion Version() const override { return {3, 30}; }
-  std::vector<std::string> Environment() const override;
+  std::optional<std::string_view> EnvironmentValue(std::string_view name) const override;
   bool BreakSetting() const override { return break_setting_; }
   void SetBreakSetting(bool on) override;
   bool HasExtendedHardware() const override { return kHasHardwareExtended; }
@@ -228,10 +273,8 @@ class PosixPlatform : public Platform {
   // Writes every byte, waiting while the descriptor cannot take more.
   // Returns 0, or the errno of a write that failed for good.
   int WriteAll(int fd, const uint8_t* data, size_t length) const;
-  // A piece larger than the buffer, after the buffer: straight out. Apart
-  // from WriteStandardOutput, whose every call would otherwise pay for
-  // keeping its registers across this rare one.
-  void WriteUnbuffered(std::span<const uint8_t> bytes);
+  // What the standard output buffer sends, written to handle 1.
+  void SendStandardOutput(std::span<const uint8_t> bytes);
   // Waits in poll() until `fd` is ready for `events` (a non-blocking
   // descriptor that said EAGAIN).
   void WaitUntilReady(int fd, short events) const;
@@ -265,10 +308,17 @@ class PosixPlatform : public Platform {
   // What the last read brought and is not yet taken is at_hand_.next to
   // at_hand_.end.
   uint8_t in_[65536];
-  // The filled part ends at room_.next; the rest, to room_.end, is lent
-  // as room.
-  uint8_t out_[65536];
-  size_t OutLength() const { return static_cast<size_t>(room_.next - out_); }
+  // Standard output, 64 KiB at a time.
+  class Output final : public OutputBuffer {
+   public:
+    explicit Output(PosixPlatform& platform) : platform_(platform) { UseStorage(storage_); }
+
+   private:
+    void Send(std::span<const uint8_t> bytes) override { platform_.SendStandardOutput(bytes); }
+    PosixPlatform& platform_;
+    uint8_t storage_[65536];
+  };
+  Output output_{*this};
 };
 
 // A descriptor the platform opens for itself never takes the number of a
@@ -310,8 +360,6 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
       glyphs_(terminal_fd_ >= 0 || input_is_console_ ? LocaleGlyphs() : GlyphSet::Ascii()),
       decoder_(glyphs_),
       escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
-  room_.next = out_;
-  room_.end = out_ + sizeof out_;
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
   at_hand_.watched = renderer_ != nullptr;
@@ -321,7 +369,7 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
 PosixPlatform::~PosixPlatform() { GiveBack(); }
 
 void PosixPlatform::GiveBack() {
-  FlushStandardOutput();
+  output_.Flush();
   ReleaseScreen();
   if (break_setting_ == false) SetBreakSetting(true);
   g_restore.output_fd = -1;
@@ -390,13 +438,22 @@ void PosixPlatform::InstallSignalHandlers() {
     if (previous.sa_handler != SIG_IGN)
       SetDisposition(signal_number, OnEndingSignal);
   }
-  // A fault must not leave the terminal raw either. Only where nothing else
-  // (a sanitizer, a debugger's helper) already watches for the fault.
-  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  // The faults, and every other signal that would end the program with the
+  // terminal left raw (timers, resource limits, the user's own signals, the
+  // real-time ones): only where the program inherited the default, so that
+  // one ignored by whoever started it stays ignored and one watched by
+  // something else (a sanitizer, a debugger's helper) stays watched.
+  // SIGPIPE stays ignored: a failed write ends the program by it itself.
+  auto take_over_default = [](int signal_number) {
     struct sigaction previous {};
-    sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler == SIG_DFL)
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL &&
+        (previous.sa_flags & SA_SIGINFO) == 0) {
       SetDisposition(signal_number, OnEndingSignal);
+    }
+  };
+  for (int signal_number : kOtherEndingSignals) take_over_default(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    take_over_default(signal_number);
   }
   struct sigaction previous {};
   sigaction(SIGTSTP, nullptr, &previous);
@@ -440,6 +497,7 @@ void PosixPlatform::Render(bool bell) {
   if (released_) return;
   std::string_view bytes = renderer_->Render(screen_, bell);
   if (renderer_->Active()) g_restore.modes_changed = 1;
+  if (!bytes.empty()) g_restore.drawn = 1;
   WriteTerminal(bytes);
 }
 
@@ -463,12 +521,14 @@ void PosixPlatform::ReleaseScreen() {
   if (released_) return;
   if (renderer_) {
     ServiceSignals();
-    std::string bytes(renderer_->Render(screen_, /*bell=*/false));
-    bytes += renderer_->Release();
-    WriteTerminal(bytes);
+    // Two writes rather than a copy joining them: the end must not need
+    // memory it may not get.
+    WriteTerminal(renderer_->Render(screen_, /*bell=*/false));
+    WriteTerminal(renderer_->Release());
   }
   released_ = true;
   g_restore.modes_changed = 0;
+  g_restore.drawn = 0;
 }
 
 // --- keyboard ----------------------------------------------------------------
@@ -488,7 +548,7 @@ PcKey PosixPlatform::ReadKey() {
     }
     if (!decoder_.Pending() && !ReadyToRead(calls_, 0)) {
       // About to wait: everything so far is shown first.
-      FlushStandardOutput();
+      output_.Flush();
       ServiceSignals();
       Render();
     }
@@ -519,9 +579,14 @@ PcKey PosixPlatform::ReadKey() {
   }
 }
 
+// A bell owed for a refused character is no key: the keys typed before it
+// in the same burst are shown (the line editor puts what it holds when no
+// key waits) before it rings, and the screen never shows less than the
+// reply holds.
 bool PosixPlatform::KeyWaiting() {
   if (!input_is_console_) return false;
-  return decoder_.HasEvent() || decoder_.Pending() || ReadyToRead(calls_, 0);
+  if (decoder_.HasEvent()) return !decoder_.BellNext();
+  return decoder_.Pending() || ReadyToRead(calls_, 0);
 }
 
 void PosixPlatform::DiscardTypeAhead() {
@@ -530,7 +595,7 @@ void PosixPlatform::DiscardTypeAhead() {
 }
 
 void PosixPlatform::Pause() {
-  FlushStandardOutput();
+  output_.Flush();
   ServiceSignals();
   Render();
   struct timespec left {
@@ -568,7 +633,7 @@ void PosixPlatform::EnterRawMode() {
 StandardInputRead PosixPlatform::ReadStandardInput() {
   RenderBeforeScrolledOutFills();
   if (at_hand_.next == at_hand_.end) {
-    FlushStandardOutput();
+    output_.Flush();
     if (renderer_ && !ReadyToRead(calls_, 0)) {
       // Reading would block: show the screen first.
       ServiceSignals();
@@ -596,30 +661,12 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
   return read;
 }
 
-void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  if (bytes.size() > static_cast<size_t>(room_.end - room_.next)) {
-    FlushStandardOutput();
-    if (bytes.size() > sizeof out_) return WriteUnbuffered(bytes);
-  }
-  std::memcpy(room_.next, bytes.data(), bytes.size());
-  room_.next += bytes.size();
-}
-
-void PosixPlatform::WriteUnbuffered(std::span<const uint8_t> bytes) {
-  if (output_failed_) return;
-  if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
-    EndForFailedOutput(error_number);
-  }
-}
-
-void PosixPlatform::FlushStandardOutput() {
+void PosixPlatform::SendStandardOutput(std::span<const uint8_t> bytes) {
   // The echo on the terminal first: a reply it takes back must be gone
   // before the transcript brings the reply back through a pipe.
-  if (!output_is_console_ && OutLength() > 0 && !output_failed_) Render();
-  const size_t length = OutLength();
-  room_.next = out_;
+  if (!output_is_console_ && !output_failed_) Render();
   if (output_failed_) return;
-  if (int error_number = WriteAll(1, out_, length)) {
+  if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
     EndForFailedOutput(error_number);
   }
 }
@@ -676,7 +723,7 @@ void PosixPlatform::EndForLostTerminal() {
   released_ = true;  // nothing more is rendered
   terminal_fd_ = -1;
   // Redirected standard output still gets what the run wrote.
-  FlushStandardOutput();
+  output_.Flush();
   RestoreForSignal();
   calls_.end_by_signal(SIGHUP);
   calls_.exit(kOutputFailedExitCode);
@@ -685,11 +732,16 @@ void PosixPlatform::EndForLostTerminal() {
 
 // --- process services --------------------------------------------------------
 
-std::vector<std::string> PosixPlatform::Environment() const {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry && *entry; ++entry)
-    entries.emplace_back(*entry);
-  return entries;
+// A walk over the entries in order, copying nothing: the environment may be
+// far larger than the one entry start-up asks for.
+std::optional<std::string_view> PosixPlatform::EnvironmentValue(std::string_view name) const {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return text.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
