@@ -279,7 +279,7 @@ TEST_F(PromptedInputTest, ASingleWithAQuestionMarkShowsIt) {
   input_.InputItemSingle(value);
   input_.InputEnd();
   EXPECT_EQ(value, 5.0f);
-  EXPECT_EQ(fake_.output, "? 5\r\n");
+  EXPECT_EQ(fake_.Output(), "? 5\r\n");
 }
 
 TEST_F(PromptedInputScreenTest, RefusedAmountOnTheScreen) {
