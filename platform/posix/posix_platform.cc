@@ -251,6 +251,7 @@ class PosixPlatform : public Platform {
   // Acts on the flags the signal handlers set; true if the terminal must
   // be repainted.
   void ServiceSignals();
+  void WaitForInputShowingScreen();
   void Render(bool bell = false);
   // Watched only while a terminal shows the screen, the one case where the
   // bytes at hand must not be given before the screen is drawn.
@@ -462,6 +463,19 @@ void PosixPlatform::InstallSignalHandlers() {
   SetDisposition(SIGWINCH, OnResizeSignal);
 }
 
+// Waits until standard input (a pipe, a file that grows) has something or
+// ends, acting on the signals that come meanwhile.
+void PosixPlatform::WaitForInputShowingScreen() {
+  if (wake_read_fd_ < 0) return;
+  for (;;) {
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+    const int n = calls_.poll(fds, 2, -1);
+    if (n < 0 && errno != EINTR) return;
+    if (n > 0 && (fds[1].revents & POLLIN)) ServiceSignals();
+    if (n > 0 && fds[0].revents != 0) return;
+  }
+}
+
 void PosixPlatform::ServiceSignals() {
   if (wake_read_fd_ >= 0) {
     char drain[64];
@@ -635,9 +649,11 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
   if (at_hand_.next == at_hand_.end) {
     output_.Flush();
     if (renderer_ && !ReadyToRead(calls_, 0)) {
-      // Reading would block: show the screen first.
+      // Reading would block: show the screen first, and keep it shown
+      // (after a resize, a stop) while the input takes its time.
       ServiceSignals();
       Render();
+      WaitForInputShowingScreen();
     }
     ssize_t n;
     for (;;) {
