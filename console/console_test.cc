@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "platform/fake_platform.h"
@@ -10,6 +11,16 @@
 
 namespace varnhold {
 namespace {
+
+// One byte for WriteDirect, from a table that outlives the call.
+std::span<const uint8_t> Byte(uint8_t c) {
+  static constexpr std::array<uint8_t, 256> kBytes = [] {
+    std::array<uint8_t, 256> bytes{};
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+  }();
+  return {&kBytes[c], 1};
+}
 
 // A console on an 80 x 25 fake screen, or on redirected standard output.
 class ConsoleTest : public ::testing::Test {
@@ -357,7 +368,7 @@ TEST_F(RedirectedConsoleTest, EndInputLineAlsoMovesTheScreenWhenTypedThere) {
 }
 
 TEST_F(RedirectedConsoleTest, DirectOutputGoesToStandardOutputUnchanged) {
-  console_.WriteDirect(7);
+  console_.WriteDirect(Byte(7));
   console_.WriteDirect(TextConstant("\r\n*").Bytes());
   EXPECT_EQ(fake_.Output(), "\a\r\n*");
   EXPECT_EQ(fake_.bells, 0);
@@ -379,7 +390,7 @@ TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
     console.PutChar('e');
     console.PutBytes(TextConstant("fghi\rj").Bytes());  // CR goes out as CR LF
     console.PrintIntItem(-12, ItemEnd::kKeepPosition);
-    console.WriteDirect(7);
+    console.WriteDirect(Byte(7));
     console.PrintTextItem(TextConstant("0123456789"), ItemEnd::kEndLine);
     console.PrintTextItem(TextConstant("x\ty"), ItemEnd::kEndLine);  // a tab: looked at
     console.PrintTextItem(TextConstant(" "), ItemEnd::kKeepPosition);
@@ -411,8 +422,8 @@ TEST(ConsoleOutputRoomTest, ItemsGiveTheSameBytesWhateverTheRoom) {
       {"long -2147483648", [](Console& c, ItemEnd e) { c.PrintLongItem(-2147483647 - 1, e); }},
       {"text", [](Console& c, ItemEnd e) { c.PrintTextItem(TextConstant("0123456789"), e); }},
       {"empty text", [](Console& c, ItemEnd e) { c.PrintTextItem(TextConstant(""), e); }},
-      {"plain bytes",
-       [](Console& c, ItemEnd e) { c.PutPlainBytes(TextConstant("$1,234.50").Bytes(), e); }},
+      {"bytes with an ending",
+       [](Console& c, ItemEnd e) { c.PutBytes(TextConstant("$1,234.50").Bytes(), e); }},
   };
   for (const Statement& statement : statements) {
     for (ItemEnd end : {ItemEnd::kKeepPosition, ItemEnd::kEndLine, ItemEnd::kNextZone}) {
@@ -428,7 +439,7 @@ TEST(ConsoleOutputRoomTest, ItemsGiveTheSameBytesWhateverTheRoom) {
           console.PutBytes(TextConstant(std::string(before, 'a')).Bytes());
           statement.run(console, end);
           console.EndInputLine();
-          console.WriteStandardOutput(TextConstant("12.5").Bytes());
+          console.WriteDirect(TextConstant("12.5").Bytes());
           statement.run(console, end);
           if (lent == 0) {
             expected = fake.Output();
@@ -450,12 +461,12 @@ TEST_F(ConsoleTest, DirectOutputOnTheScreenIsATeletype) {
   MoveTo(24, 5);
   console_.WriteDirect(TextConstant("\x1b[2J").Bytes());
   EXPECT_EQ(Row(24), "    \x1b[2J");  // an escape is only a glyph
-  console_.WriteDirect(13);
+  console_.WriteDirect(Byte(13));
   ExpectPosition(24, 1);
-  console_.WriteDirect(10);
+  console_.WriteDirect(Byte(10));
   ExpectPosition(24, 1);  // scrolled
   EXPECT_EQ(Row(23), "    \x1b[2J");
-  console_.WriteDirect(7);
+  console_.WriteDirect(Byte(7));
   EXPECT_EQ(fake_.bells, 1);
 }
 
