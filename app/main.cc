@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -105,7 +106,15 @@ int main(int argc, char** argv) {
   // Read before the platform is made: an answer to the command line leaves
   // the terminal as it was.
   if (int status = ReadCommandLine(argc, argv); status >= 0) return status;
-  std::unique_ptr<varnhold::Platform> platform = varnhold::MakePosixPlatform();
+  std::unique_ptr<varnhold::Platform> platform;
+  try {
+    platform = varnhold::MakePosixPlatform();
+  } catch (const std::bad_alloc&) {
+    // Not even the platform fits: said as start-up says it, with nothing of
+    // the terminal changed yet.
+    WriteAll(STDOUT_FILENO, "\r\nOut of memory\r\n");
+    return 1;
+  }
   // Termination ends the process through the platform, which gives the
   // terminal back first; RunProgram does not come back here.
   return varnhold::RunProgram(*platform);

@@ -59,6 +59,12 @@ struct PtyOptions {
   // The program starts with SIGHUP ignored (as under nohup), so that a
   // hang-up reaches it only through failing reads and writes.
   bool ignore_hangup = false;
+  // The size the terminal reports to the program when it is not the
+  // emulator's (0: the emulator's), for sizes far too large to emulate.
+  int reported_rows = 0;
+  int reported_columns = 0;
+  // A limit on the program's address space, in bytes (0: none).
+  size_t address_space_limit = 0;
 };
 
 // Terminal modes a program may change and must give back.
@@ -132,6 +138,14 @@ class PtySession {
   void HangUp();
   // The terminal changes size (the program gets SIGWINCH).
   void Resize(int rows, int columns);
+  // The terminal reports a new size to the program (SIGWINCH) while the
+  // emulator keeps its own.
+  void ReportSize(int rows, int columns);
+  // The terminal stops taking output, as a frozen emulator or a stalled
+  // connection does: the program's writes to it block (or, non-blocking,
+  // fail with EAGAIN) until ResumeOutput.
+  void StallOutput();
+  void ResumeOutput();
   // The program is stopped (job control).
   bool Stopped() const;
   // The program is blocked waiting for input (not, say, in a pause).
@@ -152,6 +166,7 @@ class PtySession {
   int rows_;
   int columns_;
   int master_ = -1;
+  int stalled_slave_ = -1;  // held while output is stalled
   pid_t leader_ = -1;   // the session leader standing in for the shell
   pid_t program_ = -1;  // the program itself
   bool exited_ = false;
