@@ -44,7 +44,7 @@ import re, sys
 # with the code. "A|B" takes either, for builds from before a rename.
 READ = ["PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
         "PromptedInput::InputEnd"]
-CONVERSION = ["ConvertNumericItem"]
+CONVERSION = ["ConvertSingleItem"]
 ORDERING = ["OrderAmounts"]
 POSTING = ["PostAmounts"]
 HELD = ["TemplatePrinter::BeginOtherConstant", "TemplatePrinter::BeginOtherTemplate"]
