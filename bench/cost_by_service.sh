@@ -46,8 +46,9 @@ POSTING = ["PostAmounts"]
 HELD = ["TemplatePrinter::BeginOtherConstant", "TemplatePrinter::BeginOtherTemplate"]
 LAYOUT = ["MoneyLine::LayOutInPlace", "MoneyLine::LayOut"]
 DIGITS = ["SingleInCents"]
-# The request's text goes out through PrintItem (PrintTextItem is inline).
-REQUEST = ["Console::PrintIntItem", "Console::PrintItem"]
+# The request's number; its text is inline in the ledger's loop
+# (PrintTextItem, PrintItem and PutBytes are), so it counts there.
+REQUEST = ["Console::PrintIntItem"]
 
 annotated, amounts = sys.argv[1], int(sys.argv[2])
 # The inclusive count of each function, by its name without arguments.
