@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,15 +57,12 @@ class WatchedPlatform : public FakePlatform {
     Note();
     return FakePlatform::ReadKey();
   }
+  // Every byte is watched as it is read, unless the input is read ahead:
+  // else each read brings one byte, and nothing is at hand.
   StandardInputRead ReadStandardInput() override {
     Note();
+    if (!reads_ahead) input_reads.resize(input_reads_made + 1, 1);
     return FakePlatform::ReadStandardInput();
-  }
-  // Every byte is watched as it is read, unless the input is read ahead:
-  // nothing is at hand then.
-  void WatchInputAtHand() override {
-    FakePlatform::WatchInputAtHand();
-    if (!reads_ahead) at_hand_.end = at_hand_.next;
   }
 
   bool reads_ahead = false;
@@ -137,7 +135,7 @@ TEST(LineEntryTest, TypedTextIsEchoedAtThePrintPositionAndReturnedAtEnter) {
   m.console.SetPosition(5, 10);
   m.platform.TypeText("abc");
   m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abc");
   EXPECT_EQ(m.entry.LineBuffer()[3], 0);
   EXPECT_EQ(m.Cells(5, 10, 4), "abc ");
@@ -196,7 +194,7 @@ TEST(LineEntryTest, ReadLineGroupsTypeAheadAndShowsEachGroupOnce) {
   m.platform.watched_row = 1;
   m.platform.TypeText("abcd");
   m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abcd");
   // The first key was read with nothing typed yet; the rest were waiting,
   // so nothing reached the screen before Enter put the group in.
@@ -213,7 +211,7 @@ TEST(LineEntryTest, AKeyTypedAfterAPauseSeesTheEarlierGroupOnScreen) {
   // The fake reports a key waiting while any is scripted; a later key is
   // one that comes after the wait (type-ahead discarding aside).
   m.platform.later_keys = {CharacterKey('c'), kEnter};
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abc");
   ASSERT_GE(m.platform.looks.size(), 3u);
   EXPECT_EQ(m.platform.looks[2].row_text.substr(0, 3), "ab ");
@@ -552,7 +550,7 @@ TEST(LineEntryTest, EscOnAReplyErasesItAndLeavesTheCursorWhereItBegan) {
   m.platform.TypeText("123");
   m.platform.keys.push_back(kEsc);
   m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "");
   EXPECT_EQ(m.Cells(7, 43, 3), "   ");
   EXPECT_EQ(m.Position(), Position(7, 43));
@@ -704,7 +702,7 @@ TEST(LineEntryTest, CursorIsShownWhileAKeyIsAwaitedAndHiddenAfter) {
   m.platform.keys.push_back(CharacterKey('c'));
   m.platform.keys.push_back(kIns);
   m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   const auto& looks = m.platform.looks;
   ASSERT_EQ(looks.size(), 6u);
   for (const auto& look : looks) EXPECT_TRUE(look.visible);
@@ -748,16 +746,16 @@ TEST(LineEntryTest, TheLabelLineAt40ColumnsShowsFiveKeys) {
 TEST(LineEntryTest, TheLabelLineStaysOnAcrossReplies) {
   Machine m;
   m.platform.keys = {kCtrlT, kEnter};
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   m.console.SetPosition(2, 1);
   m.platform.keys = {kCtrlT, kEnter};
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_FALSE(m.entry.LabelLineShown());
   EXPECT_EQ(m.platform.Row(25), std::string(80, ' '));
   m.platform.keys = {kEnter};
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   m.platform.keys = {kCtrlT, kEnter};
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.platform.Row(25).substr(0, 9), "1       2");
 }
 
@@ -809,10 +807,10 @@ TEST(RedirectedLineEntryTest, LineEndsOfBothKindsEndReplies) {
     Machine m(25, 80, {.input = true, .output = false});
     m.platform.input = c.input;
     for (const std::string& expected : c.lines) {
-      m.entry.ReadLine();
+      m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
       EXPECT_EQ(m.Line(), expected) << c.input;
     }
-    EXPECT_THROW(m.entry.ReadLine(), RuntimeError) << c.input;
+    EXPECT_THROW(m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine), RuntimeError) << c.input;
   }
 }
 
@@ -833,7 +831,7 @@ TEST(RedirectedLineEntryTest, BytesAreTranslatedLikeTypedCharacters) {
   for (const Case& c : cases) {
     Machine m(25, 80, {.input = true, .output = false});
     m.platform.input = c.input;
-    m.entry.ReadLine();
+    m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
     EXPECT_EQ(m.Line(), c.line);
   }
 }
@@ -842,7 +840,7 @@ TEST(RedirectedLineEntryTest, GroupsFormOnlyAtSixteenOrAnEditingCode) {
   Machine m(25, 80, {.input = true, .output = false});
   m.platform.watched_row = 1;
   m.platform.input = "0123456789abcdefghij\x1D" "X\r";
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "0123456789abcdefghiX");
   const auto& looks = m.platform.looks;
   ASSERT_EQ(looks.size(), 23u);
@@ -857,7 +855,7 @@ TEST(RedirectedLineEntryTest, EchoGoesToTheScreenWhenOutputIsTheConsole) {
   Machine m(25, 80, {.input = true, .output = false});
   m.console.SetPosition(3, 5);
   m.platform.input = "hello\r\n";
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
   EXPECT_EQ(m.Position(), Position(3, 10));
   EXPECT_EQ(m.platform.Output(), "");
@@ -870,7 +868,7 @@ TEST(RedirectedLineEntryTest, KeyboardReplyIsEchoedAndWrittenOnceToRedirectedOut
   m.platform.keys.push_back(kBackspace);
   m.platform.TypeText("o");
   m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
   EXPECT_EQ(m.platform.Output(), "hello");
 }
@@ -882,7 +880,7 @@ TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritte
   screen.SetCursor(9, 9);
   screen.SetCursorShape(CursorShape::StartUp);
   m.platform.input = std::string(300, 'x') + "\x14\r";  // too long; Ctrl-T
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   // Groups of 16: fifteen go in (240), the next three are refused, and the
   // last 12 bytes, put in by Ctrl-T, fit.
   EXPECT_EQ(m.entry.Length(), 252u);
@@ -900,7 +898,7 @@ TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritte
 TEST(RedirectedLineEntryTest, TheBreakFromAFileEndsTheProgram) {
   Machine m(25, 80, {.input = true, .output = false});
   m.platform.input = "ab\x03" "cd\r";
-  EXPECT_THROW(m.entry.ReadLine(), BreakRequest);
+  EXPECT_THROW(m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine), BreakRequest);
   EXPECT_EQ(m.Line(), "ab");
   EXPECT_EQ(m.platform.discards, 1);
 }
@@ -935,7 +933,7 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       std::string& lines = seen[reads_ahead];
       try {
         for (;;) {
-          m.entry.ReadLine();
+          m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
           lines += "[" + m.Line() + "]";
         }
       } catch (const RuntimeError& raised) {
@@ -952,58 +950,86 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
   }
 }
 
-// A reply read ahead whole, with both handles redirected, goes in at once
-// with its echo and line end; anything else is left to ReadLine, untouched.
-TEST(RedirectedLineEntryTest, AWholeReplyAtHandGoesInWithItsLineEnd) {
+// Feed takes bytes up to the Enter that ends the line and leaves the rest;
+// the line it gives is the same whether the echo is shown or not (the one
+// way of a run of characters followed by Enter, and the byte by byte way).
+TEST(RedirectedLineEntryTest, FeedUsesTheBytesUpToTheEnterThatEndsTheLine) {
   const struct {
     std::string input;
-    std::vector<size_t> reads;
-    bool taken;
-    std::string line;  // when taken
-    size_t left;       // bytes left at hand
+    size_t used;
+    bool done;
+    std::string line;
+    int bells;
   } cases[] = {
-      {"67.09\r", {}, true, "67.09", 0},
-      {"67.09\r\n5\r", {}, true, "67.09", 3},  // the line feed is ReadLine's
-      {"-786.09\n0123456789abcdefgh", {}, true, "-786.09", 18},
-      {"0123456789abcde\r", {}, true, "0123456789abcde", 0},  // 15 bytes, fewer after
-      {"0123456789abcdef\r", {}, true, "0123456789abcdef", 0},
-      {std::string(255, 'y') + "\r", {}, true, std::string(255, 'y'), 0},
-      {std::string(256, 'y') + "\r", {}, false, "", 257},
-      {"\r5\r", {}, false, "", 3},  // an empty line
-      {"\n5\r", {}, false, "", 3},
-      {"abc", {}, false, "", 3},  // no line end yet
-      {"a\tb\r", {}, false, "", 4},
-      {"a\xFD" "b\r", {}, false, "", 4},
-      // Only part of it read so far: a read of four brought "x67.", and the
-      // x was read.
-      {"x67.09\r", {4}, false, "", 3},
-      {"", {}, false, "", 0},
+      {"67.09\r", 6, true, "67.09", 0},
+      {"67.09\r\n5\r", 6, true, "67.09", 0},  // the line feed is the next line's
+      {"-786.09\n0123456789abcdefgh", 8, true, "-786.09", 0},
+      {"0123456789abcde\r", 16, true, "0123456789abcde", 0},
+      {"0123456789abcdef\r", 17, true, "0123456789abcdef", 0},
+      {"0123456789abcdefg\r", 18, true, "0123456789abcdefg", 0},
+      {std::string(255, 'y') + "\r", 256, true, std::string(255, 'y'), 0},
+      // Sixteen groups of sixteen: the last would pass 255 and is refused.
+      {std::string(256, 'y') + "\r", 257, true, std::string(240, 'y'), 1},
+      {"\r5\r", 1, true, "", 0},
+      {"\n5\r", 1, true, "", 0},
+      {"abc", 3, false, "", 0},  // pending until an editing code
+      {"a\tb\r", 4, true, "a       b", 0},
+      {"a\xFD" "b\r", 4, true, "ab", 0},
+      {"ab\x1D" "X\r", 5, true, "aX", 0},
+      {std::string("a\0" "b\n", 4), 4, true, "a\xFE" "b", 0},
+      {"", 0, false, "", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    Machine m(25, 80, {.input = true, .output = true});
-    m.platform.reads_ahead = true;
-    m.platform.input = c.input;
-    m.platform.input_reads = c.reads;
-    if (!c.reads.empty()) m.platform.ReadStandardInput();
-    ASSERT_EQ(m.entry.ReadWholeLineAtHand(), c.taken);
-    EXPECT_EQ(m.platform.StandardInputAtHand().size(), c.left);
-    if (c.taken) {
+    for (bool output_redirected : {true, false}) {
+      SCOPED_TRACE(c.input + (output_redirected ? " (nothing shown)" : " (echoed)"));
+      Machine m(25, 80, {.input = true, .output = output_redirected});
+      m.entry.StartLine();
+      size_t used = 0;
+      m.entry.Feed({reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()}, used);
+      EXPECT_EQ(used, c.used);
+      EXPECT_EQ(m.entry.LineDone(), c.done);
       EXPECT_EQ(m.Line(), c.line);
-      EXPECT_TRUE(m.entry.LineDone());
-      EXPECT_EQ(m.entry.CursorIndex(), c.line.size());
-      EXPECT_EQ(m.platform.Output(), c.line + "\r\n");
-      EXPECT_EQ(m.console.OutputColumn(), 1);
-    } else {
-      EXPECT_EQ(m.platform.Output(), "");
+      if (c.done) {
+        EXPECT_EQ(m.entry.CursorIndex(), c.line.size());
+      }
+      const std::string output = m.platform.Output();
+      EXPECT_EQ(output_redirected ? std::count(output.begin(), output.end(), '\a') : m.platform.bells,
+                c.bells);
     }
   }
-  // With the echo on, it leaves every reply to ReadLine.
-  Machine m(25, 80, {.input = true, .output = false});
-  m.platform.reads_ahead = true;
-  m.platform.input = "5\r";
-  EXPECT_FALSE(m.entry.ReadWholeLineAtHand());
-  EXPECT_EQ(m.platform.StandardInputAtHand().size(), 2u);
+}
+
+// ReadReply ends the reply's line unless asked to keep it: on standard
+// output with CR LF after the reply, on the screen at column 1 of the next
+// row.
+TEST(RedirectedLineEntryTest, AReplyEndsItsLineUnlessItIsKept) {
+  const struct {
+    Redirection redirected;
+    LineEntry::ReplyEnd end;
+    std::string output;
+    Position position;
+  } cases[] = {
+      {{.input = true, .output = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {3, 5}},
+      {{.input = true, .output = true}, LineEntry::ReplyEnd::kKeepLine, "12", {3, 5}},
+      {{.input = true, .output = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
+      {{.input = true, .output = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
+      {{.input = false, .output = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {4, 1}},
+      {{.input = false, .output = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
+      {{.input = false, .output = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.redirected.input) + std::to_string(c.redirected.output) +
+                 (c.end == LineEntry::ReplyEnd::kEndLine ? " ended" : " kept"));
+    Machine m(25, 80, c.redirected);
+    m.console.SetPosition(3, 5);
+    m.platform.input = "12\n34\n";
+    m.platform.TypeText("12");
+    m.platform.keys.push_back(kEnter);
+    m.entry.ReadReply(c.end);
+    EXPECT_EQ(m.Line(), "12");
+    EXPECT_EQ(m.platform.Output(), c.output);
+    EXPECT_EQ(m.Position(), c.position);
+  }
 }
 
 TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {
@@ -1011,7 +1037,7 @@ TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {
     Machine m(25, 80, {.input = true, .output = true});
     m.platform.input = "12";
     try {
-      m.entry.ReadLine();
+      m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
       FAIL() << "no error";
     } catch (const RuntimeError& raised) {
       EXPECT_EQ(raised.code, error::kInputPastEndOfFile);
@@ -1023,7 +1049,7 @@ TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {
     failure.status = StandardInputRead::Status::kFailed;
     m.platform.input_failure = failure;
     try {
-      m.entry.ReadLine();
+      m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
       FAIL() << "no error";
     } catch (const RuntimeError& raised) {
       EXPECT_EQ(raised.code, error::kDeviceIoError);

@@ -258,6 +258,30 @@ TEST(PromptedInputAmountTest, TheShortWayOfAnAmountIsTheLoopsWay) {
   }
 }
 
+// The lists keep the byte form of the interface.
+TEST(InputTypeListTest, BuiltFromTheFlagsAndTheItemTypes) {
+  static_assert(MakeInputTypeList(input_flags::kNoQuestionMark, ItemType::kSingle) ==
+                std::array<uint8_t, 4>{0x02, 0x00, 0x01, 0x04});
+  static_assert(MakeInputTypeList(0, ItemType::kText) ==
+                std::array<uint8_t, 4>{0x02, 0x00, 0x00, 0x03});
+  static_assert(MakeInputTypeList(input_flags::kKeepLine, ItemType::kInt16, ItemType::kText,
+                                  ItemType::kDouble, ItemType::kInt32) ==
+                std::array<uint8_t, 7>{0x05, 0x00, 0x02, 0x02, 0x03, 0x08, 0x14});
+}
+
+// One Single item asking for "? ": the way of an amount is chosen from the
+// flags as well as the items, and this list shows its question mark.
+TEST_F(PromptedInputTest, ASingleWithAQuestionMarkShowsIt) {
+  constexpr auto kAskedSingle = MakeInputTypeList(0, ItemType::kSingle);
+  Reply("5\r");
+  float value = 0;
+  input_.InputBegin(TextConstant(""), kAskedSingle);
+  input_.InputItemSingle(value);
+  input_.InputEnd();
+  EXPECT_EQ(value, 5.0f);
+  EXPECT_EQ(fake_.Output(), "? 5\r\n");
+}
+
 TEST_F(PromptedInputScreenTest, RefusedAmountOnTheScreen) {
   console_.PrintTextItem(TextConstant(" 1 ) Enter: "), ItemEnd::kKeepPosition);
   Reply("abc\r5\r");

@@ -79,7 +79,8 @@ class Session {
     ++keys_;
     try {
       if (run_.input_redirected) {
-        entry_.FeedInputByte(low);
+        size_t used = 0;
+        entry_.Feed({&low, 1}, used);
       } else {
         if (!(flags & 1)) entry_.NoKeyWaiting();
         entry_.FeedKey((flags & 2) ? CharacterKey(low) : static_cast<PcKey>(low | high << 8));
@@ -94,7 +95,7 @@ class Session {
     Check();
     if (!entry_.LineDone()) return true;
     if (entry_.CursorIndex() != entry_.Length()) Fail("Enter left the cursor inside the line", keys_);
-    entry_.FinishLine();
+    entry_.FinishLine(LineEntry::ReplyEnd::kKeepLine);
     if (run_.output_redirected) {
       const std::string line(reinterpret_cast<const char*>(entry_.LineBuffer()), entry_.Length());
       // Beeps go to standard output too, before the line.

@@ -13,7 +13,7 @@
 //     is then a prefix of the other run's, and the end is SIGPIPE for
 //     EPIPE, else status 1 with its line on standard error;
 //   - the platform's calls driven directly in an order the fuzzer chooses
-//     (ReadStandardInput, StandardInputAtHand and TakeStandardInput,
+//     (ReadStandardInput, taking from the standard input buffer,
 //     WriteStandardOutput of small and of oversized pieces, the lent room
 //     with CommitStandardOutput, FlushStandardOutput): every byte of input
 //     arrives once, in order, with each failure and end where it was put,
@@ -363,10 +363,11 @@ struct Driver {
         if (!input_done) Record(platform.ReadStandardInput());
         break;
       case 1: {
-        std::span<const uint8_t> at_hand = platform.StandardInputAtHand();
+        varnhold::InputBuffer& buffer = platform.StandardInput();
+        std::span<const uint8_t> at_hand = buffer.AtHand();
         const size_t take = at_hand.empty() ? 0 : n % (at_hand.size() + 1);
         for (size_t i = 0; i < take; ++i) got.push_back(at_hand[i]);
-        platform.TakeStandardInput(take);
+        buffer.Take(take);
         break;
       }
       case 2:

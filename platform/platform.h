@@ -57,6 +57,43 @@ struct FrameCheck {
   bool divide_error_during_start_up = false;
 };
 
+// The standard input buffer: the bytes a read brought that no reader has
+// taken yet. The platform owns it (and its storage), fills it
+// (ReadStandardInput) and hands it out by reference; whoever reads many
+// bytes holds it.
+//
+// AtHand and Take are plain inline calls on two pointers: a redirected run
+// looks and takes once per reply.
+//
+//   read brought "67.09\r\n5\r", ReadStandardInput gave '6':
+//   AtHand() -> "7.09\r\n5\r"; Take(5); AtHand() -> "\n5\r"
+//
+// A platform that must see every byte as it is given (one that draws the
+// screen before it gives the next byte) keeps nothing at hand.
+class InputBuffer {
+ public:
+  InputBuffer() = default;
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+
+  // What ReadStandardInput would give next, without a read; empty when the
+  // next byte needs one. Valid until the next Take or read.
+  std::span<const uint8_t> AtHand() const { return {next_, end_}; }
+  // Passes over the first `count` bytes at hand, as `count` calls of
+  // ReadStandardInput would. REQUIRES: count <= AtHand().size().
+  void Take(size_t count) { next_ += count; }
+
+  // For the platform: `bytes` are at hand now, in place of what was.
+  void Hold(std::span<const uint8_t> bytes) {
+    next_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+  }
+
+ private:
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
 // The standard output buffer: bytes put into it go out in order, when it is
 // flushed or has no room for more. The platform owns it (and its storage)
 // and hands it out by reference; whoever writes output holds it.
@@ -143,27 +180,15 @@ class Platform {
   // --- standard handles ----------------------------------------------------
   virtual bool StandardInputIsConsole() const = 0;
   virtual bool StandardOutputIsConsole() const = 0;
-  // Next byte of standard input. Flushes standard output and shows the
-  // screen before any read that may block.
+  // The next byte of standard input: the first of those at hand if there
+  // are any, else the first of what a read brings, the rest of it then at
+  // hand. Flushes standard output and shows the screen before any read that
+  // may block.
   virtual StandardInputRead ReadStandardInput() = 0;
-  // The bytes ReadStandardInput would give next without reading: those
-  // already read ahead. Empty when the next byte needs a read (or there is
-  // none). TakeStandardInput(n) passes over the first n of them, as n calls
-  // of ReadStandardInput would. A reader of many bytes takes them so without
-  // a call per byte. REQUIRES (take): n is at most the size of the bytes
-  // last given, and nothing else was called on the platform since.
-  //
-  // Like the output buffer's room, both are plain inline calls on two pointers the
-  // platform keeps in `at_hand_`: a redirected run asks and takes once per
-  // reply.
-  std::span<const uint8_t> StandardInputAtHand() {
-    if (at_hand_.watched) [[unlikely]] WatchInputAtHand();
-    return {at_hand_.next, at_hand_.end};
-  }
-  void TakeStandardInput(size_t count) {
-    if (at_hand_.watched) [[unlikely]] WatchTake(count);
-    at_hand_.next += count;
-  }
+  // The standard input buffer, the platform's for as long as it lives: a
+  // reader of many bytes holds it, looks at the bytes at hand and takes
+  // those it used, with no call on the platform per byte or per reply.
+  virtual InputBuffer& StandardInput() = 0;
   // The standard output buffer, the platform's for as long as it lives:
   // the callers hold it and put their bytes into it. A short write goes on
   // with the rest and a descriptor that cannot take bytes yet is waited
@@ -192,23 +217,6 @@ class Platform {
   // first. A real process does not come back from it; the in-memory
   // platform records the code and returns.
   virtual void EndProcess(int exit_code) = 0;
-
- protected:
-  // The bytes of standard input read ahead and not yet taken: from `next`
-  // (the next byte ReadStandardInput would give) to `end`. A platform that
-  // reads nothing ahead leaves both null.
-  struct InputAtHand {
-    const uint8_t* next = nullptr;
-    const uint8_t* end = nullptr;
-    // Set by a platform that must act when the bytes are asked for or
-    // taken: WatchInputAtHand is called before `next` and `end` are read
-    // (it may set them), WatchTake(n) before `next` moves on by n (it may
-    // refuse by throwing).
-    bool watched = false;
-  };
-  virtual void WatchInputAtHand() {}
-  virtual void WatchTake(size_t count) { (void)count; }
-  InputAtHand at_hand_;
 };
 
 }  // namespace varnhold

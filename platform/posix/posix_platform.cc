@@ -231,6 +231,7 @@ class PosixPlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
   StandardInputRead ReadStandardInput() override;
+  InputBuffer& StandardInput() override { return input_; }
   OutputBuffer& StandardOutput() override { return output_; }
 
   SystemVersion Version() const override { return {3, 30}; }
@@ -254,9 +255,6 @@ class PosixPlatform : public Platform {
   void WaitForInputShowingScreen();
   void AskWhereTheCursorIs();
   void Render(bool bell = false);
-  // Watched only while a terminal shows the screen, the one case where the
-  // bytes at hand must not be given before the screen is drawn.
-  void WatchInputAtHand() override { RenderBeforeScrolledOutFills(); }
   // Standard input from a file never makes a read wait, so without this
   // nothing would render until the input ends, and a long run would scroll
   // more lines than the screen keeps for the terminal's history. The screen
@@ -307,9 +305,13 @@ class PosixPlatform : public Platform {
   int wake_read_fd_ = -1;
   struct termios raw_ {};
 
-  // What the last read brought and is not yet taken is at_hand_.next to
-  // at_hand_.end.
+  // What the last read brought into `in_` and is not yet given. It is lent
+  // in `input_`, unless a terminal shows the screen: then every byte comes
+  // through ReadStandardInput, which draws the screen before a long run of
+  // replies scrolls it past what it keeps, and `unlent_` holds the rest.
   uint8_t in_[65536];
+  InputBuffer input_;
+  std::span<const uint8_t> unlent_;
   // Standard output, 64 KiB at a time.
   class Output final : public OutputBuffer {
    public:
@@ -364,7 +366,6 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
       escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
-  at_hand_.watched = renderer_ != nullptr;
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
 
@@ -700,7 +701,8 @@ void PosixPlatform::EnterRawMode() {
 
 StandardInputRead PosixPlatform::ReadStandardInput() {
   RenderBeforeScrolledOutFills();
-  if (at_hand_.next == at_hand_.end) {
+  std::span<const uint8_t> rest = renderer_ ? unlent_ : input_.AtHand();
+  if (rest.empty()) {
     output_.Flush();
     if (renderer_ && !ReadyToRead(calls_, 0)) {
       // Reading would block: show the screen first, and keep it shown
@@ -722,12 +724,16 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
       return FailedRead(errno, 0, calls_);
     }
     if (n == 0) return StandardInputRead{};
-    at_hand_.next = in_;
-    at_hand_.end = in_ + n;
+    rest = {in_, static_cast<size_t>(n)};
   }
   StandardInputRead read;
   read.status = StandardInputRead::Status::kByte;
-  read.byte = *at_hand_.next++;
+  read.byte = rest[0];
+  if (renderer_) {
+    unlent_ = rest.subspan(1);
+  } else {
+    input_.Hold(rest.subspan(1));
+  }
   return read;
 }
 

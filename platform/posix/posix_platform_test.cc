@@ -98,8 +98,8 @@ TEST(PosixStandardInputTest, RetriesAndShortReadsGiveTheBytesInOrder) {
   }
 }
 
-// A reader of many bytes takes what was read ahead (StandardInputAtHand and
-// TakeStandardInput) between single reads. For every size of short read,
+// A reader of many bytes takes what was read ahead (the standard input
+// buffer) between single reads. For every size of short read,
 // the two together give each byte once, in order, and the bytes at hand are
 // never more than the last read gave.
 TEST(PosixStandardInputTest, ShortReadsOfEverySizeMixedWithTakingTheBytesAtHand) {
@@ -114,14 +114,15 @@ TEST(PosixStandardInputTest, ShortReadsOfEverySizeMixedWithTakingTheBytesAtHand)
 
     std::string got;
     for (int turn = 0;; ++turn) {
-      std::span<const uint8_t> at_hand = platform->StandardInputAtHand();
+      InputBuffer& buffer = platform->StandardInput();
+      std::span<const uint8_t> at_hand = buffer.AtHand();
       ASSERT_EQ(got.size() + at_hand.size(), std::min(input.size(), system.input_reads * chunk));
       if (!at_hand.empty()) {
         // Half of what is at hand (at least one byte) on odd turns; none
         // on even ones, where the single read below takes the next byte.
         const size_t take = turn % 2 == 1 ? (at_hand.size() + 1) / 2 : 0;
         got.append(reinterpret_cast<const char*>(at_hand.data()), take);
-        platform->TakeStandardInput(take);
+        buffer.Take(take);
         if (take > 0) continue;
       }
       const StandardInputRead read = platform->ReadStandardInput();
