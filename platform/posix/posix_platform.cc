@@ -620,6 +620,8 @@ PcKey PosixPlatform::ReadKey() {
       output_.Flush();
       ServiceSignals();
       Render();
+      // Keys read while the terminal was asked where its cursor is.
+      if (decoder_.HasEvent()) continue;
     }
     struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
     int n = calls_.poll(fds, wake_read_fd_ >= 0 ? 2 : 1,
@@ -632,7 +634,12 @@ PcKey PosixPlatform::ReadKey() {
       decoder_.Expire();
       continue;
     }
-    if (wake_read_fd_ >= 0 && (fds[1].revents & POLLIN)) ServiceSignals();
+    if (wake_read_fd_ >= 0 && (fds[1].revents & POLLIN)) {
+      // Acting on a resize may read the terminal (its answer to where the
+      // cursor is, and keys typed meanwhile): look again before reading.
+      ServiceSignals();
+      continue;
+    }
     if (fds[0].revents != 0) {
       uint8_t bytes[256];
       ssize_t got = calls_.read(0, bytes, sizeof bytes);
