@@ -15,6 +15,10 @@
 # Usage: bench/cost_by_service.sh [source dir] [amounts]
 #   (default: this tree, 200000 amounts; needs valgrind)
 set -euo pipefail
+if ! command -v valgrind >/dev/null; then
+  echo "bench/cost_by_service.sh needs valgrind (scripts/install-deps installs it)" >&2
+  exit 1
+fi
 dir=$(cd "$(dirname "$0")" && pwd)
 source=$(realpath "${1:-$dir/..}")
 amounts=${2:-200000}
@@ -40,7 +44,7 @@ import re, sys
 # with the code. "A|B" takes either, for builds from before a rename.
 READ = ["PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
         "PromptedInput::InputEnd"]
-CONVERSION = ["ConvertNumericItem"]
+CONVERSION = ["ConvertSingleItem"]
 ORDERING = ["OrderAmounts"]
 POSTING = ["PostAmounts"]
 HELD = ["TemplatePrinter::BeginOtherConstant", "TemplatePrinter::BeginOtherTemplate"]

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/byte_scan.h"
 #include "runtime/error.h"
 #include "text/text_value.h"
 
@@ -46,48 +45,35 @@ LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
       run_(run),
       echo_(!(run.input_redirected && run.output_redirected)) {}
 
-// Feed, and in line in ReadReply, where nearly every reply of a redirected
-// run goes through it.
-[[gnu::always_inline]] inline void LineEntry::FeedBytes(std::span<const uint8_t> bytes,
-                                                        size_t& used) {
-  size_t i = used;
-  while (i < bytes.size() && !done_) {
-    if (echo_) {
-      // Each byte as if read alone: the cursor is shown while it is read.
-      ShowCursor();
-      HideCursor();
-      used = ++i;
-      FeedByte(bytes[i - 1]);
-      continue;
-    }
-    // With nothing shown, a run of plain characters joins the pending group
-    // as Act would put each in, without a translation per byte.
-    const size_t run_end = FindByteIn(bytes, i, kNotPlainCharacter);
-    if (run_end == i) {
-      used = ++i;
-      FeedByte(bytes[i - 1]);
-      continue;
-    }
-    line_feeds_.Map(bytes[i]);  // no carriage return: the mapping forgets one
-    if (pending_count_ == 0 && run_end < bytes.size() &&
-        (bytes[run_end] == 13 || bytes[run_end] == 10)) {
-      // The run is the rest of the reply: what groups of sixteen would put
-      // in one by one, when none of them is refused, it puts in as one;
-      // else the groups go in below.
-      if (PutGroupIfItFits(bytes.data() + i, run_end - i)) {
-        // And the Enter after it, which has no pending group to put in.
-        line_feeds_.Map(bytes[run_end]);
-        used = run_end + 1;
-        Enter();
-        return;
-      }
-    }
-    for (; i < run_end; ++i) {
-      if (pending_count_ == kGroupSize) PutPending();
-      pending_[pending_count_++] = bytes[i];
-    }
-    used = i;
+void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) {
+  while (used < bytes.size() && !done_) {
+    if (!echo_ && pending_count_ == 0 && PutReplyAsOneGroup(bytes, used)) return;
+    // Each byte as if read alone: the cursor is shown while it is read.
+    ShowCursor();
+    HideCursor();
+    FeedByte(bytes[used++]);
   }
+}
+
+// With nothing shown and nothing pending, a run of plain characters up to
+// an Enter (CR, or LF) is the rest of the reply: what its groups of sixteen
+// would put into the line one by one, when none of them is refused, goes
+// in as one group, and the Enter, with nothing pending, only ends the line.
+// False, with nothing used, for anything else: the bytes then go in one by
+// one, and as the first of them leaves a character pending, the rest of
+// the run is not looked at again.
+inline bool LineEntry::PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used) {
+  size_t end = used;
+  while (end < bytes.size() && !kNotPlainCharacter.Has(bytes[end])) ++end;
+  if (end == used || end == bytes.size() || (bytes[end] != 13 && bytes[end] != 10) ||
+      !PutGroupIfItFits(bytes.data() + used, end - used)) {
+    return false;
+  }
+  line_feeds_.Map(bytes[used]);  // a character: the mapping forgets a carriage return
+  line_feeds_.Map(bytes[end]);   // after a character, a line feed is an Enter too
+  used = end + 1;
+  Enter();
+  return true;
 }
 
 void LineEntry::ReadReply(ReplyEnd end) {
@@ -114,7 +100,7 @@ void LineEntry::ReadReply(ReplyEnd end) {
       size_t count = 0;
       ~Taken() { input.Take(count); }
     } taken{input_};
-    FeedBytes(at_hand, taken.count);
+    Feed(at_hand, taken.count);
   }
   FinishLine(end);
 }
@@ -126,8 +112,6 @@ uint8_t LineEntry::ReadInputByte() {
   if (read.status != StandardInputRead::Status::kByte) RaiseStandardInputFailure(read);
   return read.byte;
 }
-
-void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) { FeedBytes(bytes, used); }
 
 void LineEntry::StartLine() {
   length_ = 0;
@@ -151,13 +135,6 @@ void LineEntry::FeedByte(uint8_t byte) {
 }
 
 void LineEntry::FinishLine(ReplyEnd end) {
-  if (!echo_ && end == ReplyEnd::kEndLine) {
-    // Both handles redirected: the line and its end go out in one piece.
-    // The line holds no byte that standard output acts on (no control
-    // byte a file can give stays in it), so it goes out as it stands.
-    console_.PutBytes(Line(), ItemEnd::kEndLine);
-    return;
-  }
   HideCursor();
   if (run_.output_redirected) console_.WriteDirect(Line());
   if (end == ReplyEnd::kEndLine) console_.EndInputLine();
@@ -296,7 +273,7 @@ inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes, size_t count) {
   if (insert_) {
     std::memmove(line_ + cursor_ + count, line_ + cursor_, length_ - cursor_);
   }
-  CopyBytes(line_ + cursor_, bytes, count);
+  std::memcpy(line_ + cursor_, bytes, count);
   length_ = new_length;
   line_[length_] = 0;
   cursor_ += count;

@@ -105,8 +105,8 @@ class LineEntry {
   // The next byte of redirected standard input by a read, the cursor shown
   // while it waits; raises at the end of the input or a failed read.
   uint8_t ReadInputByte();
-  void FeedBytes(std::span<const uint8_t> bytes, size_t& used);
   void FeedByte(uint8_t byte);
+  bool PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used);
   void Act(EditKey key);
   void ActOnEditingCode(uint8_t code);
   // The end of the line: the cursor after the last byte, the reply done.

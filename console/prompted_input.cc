@@ -79,8 +79,8 @@ void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
   // The prompt, if it is a temporary, is released as `prompt` goes.
 }
 
-// For a list of one Single item (kOneSingle) the compiler knows the items,
-// and the loop and the choice by type fold away.
+// For a list of one Single item (kOneSingle) the loop folds away and the
+// item's conversion is that of its known type, which the compiler folds in.
 template <bool kOneSingle>
 PromptedInput::Outcome PromptedInput::ConvertLine(TypeList list) {
   DropPending();
@@ -91,8 +91,12 @@ PromptedInput::Outcome PromptedInput::ConvertLine(TypeList list) {
   for (size_t item = 0; item < items; ++item) {
     if (pending_ == kMaxPending) return Outcome::kRefused;
     if (std::optional<RuntimeErrorCode> caught = WithInputErrorHook([&] {
-          ConvertItem(kOneSingle ? ItemType::kSingle : static_cast<ItemType>(list.items[item]),
-                      position);
+          if constexpr (kOneSingle) {
+            ConvertSingleItem(arithmetic_, line, length, position, numbers_[pending_]);
+            types_[pending_++] = ItemType::kSingle;
+          } else {
+            ConvertItem(static_cast<ItemType>(list.items[item]), position);
+          }
         })) {
       // The error's message, then the redo sequence.
       console_.NewLine();
