@@ -15,6 +15,10 @@
 # Usage: bench/cost_by_service.sh [source dir] [amounts]
 #   (default: this tree, 200000 amounts; needs valgrind)
 set -euo pipefail
+if ! command -v valgrind >/dev/null; then
+  echo "bench/cost_by_service.sh needs valgrind (scripts/install-deps installs it)" >&2
+  exit 1
+fi
 dir=$(cd "$(dirname "$0")" && pwd)
 source=$(realpath "${1:-$dir/..}")
 amounts=${2:-200000}
