@@ -7,22 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fake_platform.h"
-#include "runtime/error.h"
 #include "program/startup.h"
+#include "runtime/error.h"
+#include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
 
-constexpr PcKey kEnter = 0x1C0D;
-constexpr PcKey kEsc = 0x011B;
-constexpr PcKey kBackspace = 0x0E08;
-constexpr PcKey kTab = 0x0F09;
-constexpr PcKey kCtrlC = 0x2E03;
-constexpr PcKey kCtrlE = 0x1205;
-constexpr PcKey kCtrlJ = 0x240A;
-constexpr PcKey kCtrlR = 0x1312;
-constexpr PcKey kCtrlT = 0x1414;
+// The extended keys by short names; their scan codes are pc_key.h's.
 constexpr PcKey kLeft = ExtendedKey(scan::kLeft);
 constexpr PcKey kRight = ExtendedKey(scan::kRight);
 constexpr PcKey kHome = ExtendedKey(scan::kHome);
@@ -33,11 +26,6 @@ constexpr PcKey kUp = ExtendedKey(scan::kUp);
 constexpr PcKey kF1 = ExtendedKey(scan::kF1);
 constexpr PcKey kCtrlLeft = ExtendedKey(scan::kCtrlLeft);
 constexpr PcKey kCtrlRight = ExtendedKey(scan::kCtrlRight);
-
-struct Redirection {
-  bool input = false;
-  bool output = false;
-};
 
 // A fake platform that notes, at every key read, where the cursor is shown
 // and how, and what the line and the screen looked like.
@@ -80,14 +68,7 @@ class WatchedPlatform : public FakePlatform {
 
 // One machine: the platform, the console on it and the line editor.
 struct Machine {
-  explicit Machine(int rows = 25, int width = 80, Redirection redirected = {})
-      : platform(rows, width),
-        run{redirected.input, redirected.output},
-        console(platform, run),
-        entry(console, platform, run) {
-    platform.input_is_console = !redirected.input;
-    platform.output_is_console = !redirected.output;
-  }
+  explicit Machine(testing::MachineSetup setup = {}) : rig(setup) {}
 
   // The editor started with the print position at (row, column).
   void StartAt(int row, int column) {
@@ -120,10 +101,10 @@ struct Machine {
     return {console.Row(), console.Column()};
   }
 
-  WatchedPlatform platform;
-  RunState run;
-  Console console;
-  LineEntry entry;
+  testing::BasicMachineRig<WatchedPlatform> rig;
+  WatchedPlatform& platform = rig.platform;
+  Console& console = rig.console();
+  LineEntry& entry = rig.line_entry();
 };
 
 using Position = std::pair<int, int>;
@@ -134,7 +115,7 @@ TEST(LineEntryTest, TypedTextIsEchoedAtThePrintPositionAndReturnedAtEnter) {
   Machine m;
   m.console.SetPosition(5, 10);
   m.platform.TypeText("abc");
-  m.platform.keys.push_back(kEnter);
+  m.platform.keys.push_back(kEnterKey);
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abc");
   EXPECT_EQ(m.entry.LineBuffer()[3], 0);
@@ -148,13 +129,13 @@ TEST(LineEntryTest, ANewLineStartsEmptyInOverwriteMode) {
   Machine m;
   m.StartAt(1, 1);
   m.Type("old");
-  m.Press({kIns, kEnter});
+  m.Press({kIns, kEnterKey});
   m.StartAt(2, 1);
   EXPECT_EQ(m.entry.Length(), 0u);
   EXPECT_EQ(m.entry.LineBuffer()[0], 0);
   EXPECT_FALSE(m.entry.InsertMode());
   m.Type("x");
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.Line(), "x");
 }
 
@@ -193,7 +174,7 @@ TEST(LineEntryTest, ReadLineGroupsTypeAheadAndShowsEachGroupOnce) {
   Machine m;
   m.platform.watched_row = 1;
   m.platform.TypeText("abcd");
-  m.platform.keys.push_back(kEnter);
+  m.platform.keys.push_back(kEnterKey);
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abcd");
   // The first key was read with nothing typed yet; the rest were waiting,
@@ -210,7 +191,7 @@ TEST(LineEntryTest, AKeyTypedAfterAPauseSeesTheEarlierGroupOnScreen) {
   m.platform.TypeText("ab");
   // The fake reports a key waiting while any is scripted; a later key is
   // one that comes after the wait (type-ahead discarding aside).
-  m.platform.later_keys = {CharacterKey('c'), kEnter};
+  m.platform.later_keys = {CharacterKey('c'), kEnterKey};
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abc");
   ASSERT_GE(m.platform.looks.size(), 3u);
@@ -225,7 +206,7 @@ TEST(LineEntryTest, TheLineHolds255BytesAndTheNextCharacterBeeps) {
   EXPECT_EQ(m.platform.bells, 0);
   m.Type("y");
   EXPECT_EQ(m.platform.bells, 1);
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.Line(), full);
   EXPECT_EQ(m.entry.LineBuffer()[255], 0);
 }
@@ -236,7 +217,7 @@ TEST(LineEntryTest, AGroupThatWouldPass255IsRefusedWholeWithOneBeep) {
   const std::string start(250, 'x');
   m.Type(start);
   m.TypeAhead("abcdef");  // 256 bytes if it went in
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 1);
   EXPECT_EQ(m.Line(), start);
 }
@@ -248,7 +229,7 @@ TEST(LineEntryTest, RightAtTheEndTypesABlankThatGroupsWithTypeAhead) {
   m.Type(start);
   m.entry.FeedKey(kRight);  // a blank, then "y" while keys are waiting
   m.TypeAhead("y");
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 1);  // " y" would make 256: refused together
   EXPECT_EQ(m.Line(), start);
 }
@@ -264,7 +245,7 @@ TEST(LineEntryTest, AKeyOfNoUseEndsTheGroupBeforeIt) {
     m.TypeAhead("bcd");
     m.entry.FeedKey(silent);
     m.TypeAhead("efg");  // 256 bytes if it went in: refused alone
-    m.Press(kEnter);
+    m.Press(kEnterKey);
     EXPECT_EQ(m.platform.bells, 1) << silent;
     EXPECT_EQ(m.Line(), start + "bcd") << silent;
   }
@@ -276,7 +257,7 @@ TEST(LineEntryTest, ADroppedCharacterDoesNotEndTheGroup) {
   const std::string start(250, 'x');
   m.Type(start);
   m.TypeAhead("bcd\xfd" "efg");  // 253 is taken and dropped, not a key
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 1);
   EXPECT_EQ(m.Line(), start);
 }
@@ -286,7 +267,7 @@ TEST(LineEntryTest, AGroupThatJustFitsIsTaken) {
   m.StartAt(1, 1);
   m.Type(std::string(250, 'x'));
   m.TypeAhead("abcde");
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 0);
   EXPECT_EQ(m.Line(), std::string(250, 'x') + "abcde");
 }
@@ -309,7 +290,7 @@ TEST(LineEntryTest, EveryByteButZeroCanStandInTheLine) {
   m.StartAt(1, 1);
   m.Type("\x01\x04\x1A\x7F\xE0\xFF");
   m.Press(CharacterKey(253));  // taken and dropped
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.Line(), "\x01\x04\x1A\x7F\xE0\xFF");
   EXPECT_EQ(m.Cells(1, 1, 7), "\x01\x04\x1A\x7F\xE0\xFF ");
 }
@@ -329,7 +310,7 @@ TEST(LineEntryTest, OverwriteReplacesAndInsertShiftsTheRest) {
   EXPECT_EQ(m.Cells(3, 1, 7), "aXYZcd ");
   EXPECT_EQ(m.entry.CursorIndex(), 4u);
   EXPECT_EQ(m.Position(), Position(3, 5));
-  m.Press(kCtrlR);  // Ctrl-R switches back as Ins does
+  m.Press(kCtrlRKey);  // Ctrl-R switches back as Ins does
   m.Type("Q");
   EXPECT_EQ(m.Line(), "aXYZQd");
 }
@@ -371,13 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"End", kEnd, false},
                       ModeCase{"Ctrl-Left", kCtrlLeft, false},
                       ModeCase{"Ctrl-Right", kCtrlRight, false},
-                      ModeCase{"Ctrl-E", kCtrlE, false},
-                      ModeCase{"Esc", kEsc, false},
-                      ModeCase{"Ctrl-J", kCtrlJ, false},
-                      ModeCase{"Backspace", kBackspace, true},
+                      ModeCase{"Ctrl-E", kCtrlEKey, false},
+                      ModeCase{"Esc", kEscKey, false},
+                      ModeCase{"Ctrl-J", kCtrlJKey, false},
+                      ModeCase{"Backspace", kBackspaceKey, true},
                       ModeCase{"Del", kDel, true},
-                      ModeCase{"Tab", kTab, true},
-                      ModeCase{"Ctrl-T", kCtrlT, true},
+                      ModeCase{"Tab", kTabKey, true},
+                      ModeCase{"Ctrl-T", kCtrlTKey, true},
                       ModeCase{"Up (beeps, changes nothing)", kUp, true},
                       ModeCase{"F1", kF1, true},
                       ModeCase{"a typed character", CharacterKey('x'), true}));
@@ -388,7 +369,7 @@ TEST(LineEntryTest, AfterInsThenLeftTypingOverwritesAgain) {
   m.Type("abc");
   m.Press({kHome, kIns});
   m.Type("1");
-  m.Press(kBackspace);  // insert mode kept
+  m.Press(kBackspaceKey);  // insert mode kept
   m.Type("2");
   EXPECT_EQ(m.Line(), "2abc");
   m.Press(kLeft);  // overwrite again
@@ -429,10 +410,10 @@ TEST_P(EditKeyTest, ChangesLineAndCursor) {
 INSTANTIATE_TEST_SUITE_P(
     KeyTable, EditKeyTest,
     ::testing::Values(
-        EditCase{"Backspace in the middle", "abcd", 2, kBackspace, "acd", 1},
-        EditCase{"Backspace at the end", "abcd", 4, kBackspace, "abc", 3},
-        EditCase{"Backspace at the start", "abcd", 0, kBackspace, "bcd", 0},
-        EditCase{"Backspace on an empty line", "", 0, kBackspace, "", 0},
+        EditCase{"Backspace in the middle", "abcd", 2, kBackspaceKey, "acd", 1},
+        EditCase{"Backspace at the end", "abcd", 4, kBackspaceKey, "abc", 3},
+        EditCase{"Backspace at the start", "abcd", 0, kBackspaceKey, "bcd", 0},
+        EditCase{"Backspace on an empty line", "", 0, kBackspaceKey, "", 0},
         EditCase{"Ctrl-H is Backspace", "abcd", 2, 0x2308, "acd", 1},
         EditCase{"Del in the middle", "abcd", 1, kDel, "acd", 1},
         EditCase{"Del at the end", "abcd", 4, kDel, "abcd", 4},
@@ -445,16 +426,16 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"Ctrl-K is Home", "abcd", 3, 0x250B, "abcd", 0},
         EditCase{"End", "abcd", 1, kEnd, "abcd", 4},
         EditCase{"Ctrl-N is End", "abcd", 1, 0x310E, "abcd", 4},
-        EditCase{"Ctrl-E", "abcdef", 2, kCtrlE, "ab", 2},
+        EditCase{"Ctrl-E", "abcdef", 2, kCtrlEKey, "ab", 2},
         EditCase{"Ctrl-End", "abcdef", 2, ExtendedKey(scan::kCtrlEnd), "ab", 2},
-        EditCase{"Ctrl-E at the end", "ab", 2, kCtrlE, "ab", 2},
-        EditCase{"Esc", "abcdef", 3, kEsc, "", 0},
+        EditCase{"Ctrl-E at the end", "ab", 2, kCtrlEKey, "ab", 2},
+        EditCase{"Esc", "abcdef", 3, kEscKey, "", 0},
         EditCase{"Ctrl-U", "abcdef", 3, 0x1615, "", 0},
-        EditCase{"Ctrl-J", "abcd", 1, kCtrlJ, "abcd", 1},
-        EditCase{"Tab at 0", "", 0, kTab, "        ", 8},
-        EditCase{"Tab at 3", "abc", 3, kTab, "abc     ", 8},
-        EditCase{"Tab at 8", "abcdefgh", 8, kTab, "abcdefgh        ", 16},
-        EditCase{"Tab overwrites", "abcdefghij", 3, kTab, "abc     ij", 8},
+        EditCase{"Ctrl-J", "abcd", 1, kCtrlJKey, "abcd", 1},
+        EditCase{"Tab at 0", "", 0, kTabKey, "        ", 8},
+        EditCase{"Tab at 3", "abc", 3, kTabKey, "abc     ", 8},
+        EditCase{"Tab at 8", "abcdefgh", 8, kTabKey, "abcdefgh        ", 16},
+        EditCase{"Tab overwrites", "abcdefghij", 3, kTabKey, "abc     ij", 8},
         EditCase{"Ctrl-I is Tab", "a", 1, 0x1709, "a       ", 8},
         EditCase{"F1", "abcd", 2, kF1, "abcd", 2},
         EditCase{"F12", "abcd", 2, ExtendedKey(scan::kF12), "abcd", 2},
@@ -548,8 +529,8 @@ TEST(LineEntryTest, EscOnAReplyErasesItAndLeavesTheCursorWhereItBegan) {
   Machine m;
   m.console.SetPosition(7, 43);
   m.platform.TypeText("123");
-  m.platform.keys.push_back(kEsc);
-  m.platform.keys.push_back(kEnter);
+  m.platform.keys.push_back(kEscKey);
+  m.platform.keys.push_back(kEnterKey);
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "");
   EXPECT_EQ(m.Cells(7, 43, 3), "   ");
@@ -560,7 +541,7 @@ TEST(LineEntryTest, TabBeyondTheLimitIsRefusedWithOneBeep) {
   Machine m;
   m.StartAt(1, 1);
   m.Type(std::string(250, 'x'));
-  m.Press(kTab);  // 6 blanks to reach 256
+  m.Press(kTabKey);  // 6 blanks to reach 256
   EXPECT_EQ(m.platform.bells, 1);
   EXPECT_EQ(m.entry.Length(), 250u);
 }
@@ -569,7 +550,7 @@ TEST(LineEntryTest, TabInInsertModeInsertsTheBlanks) {
   Machine m;
   m.StartAt(1, 1);
   m.Type("abcd");
-  m.Press({kHome, kRight, kIns, kTab});
+  m.Press({kHome, kRight, kIns, kTabKey});
   EXPECT_EQ(m.Line(), "a       bcd");
   EXPECT_TRUE(m.entry.InsertMode());
 }
@@ -587,7 +568,7 @@ TEST(LineEntryTest, EnterPutsThePrintPositionAfterTheReply) {
   Machine m;
   m.StartAt(4, 1);
   m.Type("abcdef");
-  m.Press({kHome, kRight, kIns, kEnter});
+  m.Press({kHome, kRight, kIns, kEnterKey});
   EXPECT_TRUE(m.entry.LineDone());
   EXPECT_FALSE(m.entry.InsertMode());
   EXPECT_EQ(m.Position(), Position(4, 7));
@@ -624,7 +605,7 @@ TEST(LineEntryTest, AfterTheLastByteOfAFullRowTheCursorIsOnTheNextRow) {
   m.StartAt(3, 71);
   m.Type("0123456789");
   EXPECT_EQ(m.Position(), Position(4, 1));
-  m.Press(kBackspace);
+  m.Press(kBackspaceKey);
   EXPECT_EQ(m.Position(), Position(3, 80));
   EXPECT_EQ(m.Cells(3, 71, 10), "012345678 ");
 }
@@ -662,7 +643,7 @@ TEST(LineEntryTest, AReplyTypedOnTheBottomRowScrollsTheWindow) {
   // The moved reply is still edited in place.
   m.Press(kHome);
   EXPECT_EQ(m.Position(), Position(23, 75));
-  m.Press(kEsc);
+  m.Press(kEscKey);
   EXPECT_EQ(m.Cells(23, 75, 6), "      ");
   EXPECT_EQ(m.Cells(24, 1, 4), "    ");
   EXPECT_EQ(m.Position(), Position(23, 75));
@@ -677,7 +658,7 @@ TEST(LineEntryTest, FillingTheBottomRowExactlyScrollsForTheCursor) {
 }
 
 TEST(LineEntryTest, AFullLineAtFortyColumnsSpansSevenRows) {
-  Machine m(25, 40);
+  Machine m({.width = 40});
   m.StartAt(1, 1);
   std::string text;
   for (int i = 0; i < 255; ++i) text.push_back(static_cast<char>('a' + i % 26));
@@ -688,7 +669,7 @@ TEST(LineEntryTest, AFullLineAtFortyColumnsSpansSevenRows) {
   EXPECT_EQ(m.Cells(7, 1, 16), text.substr(240) + " ");
   m.Press(kHome);
   EXPECT_EQ(m.Position(), Position(1, 1));
-  m.Press(kCtrlE);
+  m.Press(kCtrlEKey);
   EXPECT_EQ(m.platform.Row(7), std::string(40, ' '));
 }
 
@@ -701,7 +682,7 @@ TEST(LineEntryTest, CursorIsShownWhileAKeyIsAwaitedAndHiddenAfter) {
   m.platform.keys.push_back(kIns);
   m.platform.keys.push_back(CharacterKey('c'));
   m.platform.keys.push_back(kIns);
-  m.platform.keys.push_back(kEnter);
+  m.platform.keys.push_back(kEnterKey);
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   const auto& looks = m.platform.looks;
   ASSERT_EQ(looks.size(), 6u);
@@ -720,7 +701,7 @@ TEST(LineEntryTest, CtrlTShowsTheLabelLineOnTheBottomRowAt80Columns) {
   Machine m;
   m.StartAt(5, 10);
   m.Type("ab");
-  m.Press(kCtrlT);
+  m.Press(kCtrlTKey);
   EXPECT_TRUE(m.entry.LabelLineShown());
   EXPECT_EQ(m.platform.Row(25),
             "1       2       3       4       5       "
@@ -730,31 +711,31 @@ TEST(LineEntryTest, CtrlTShowsTheLabelLineOnTheBottomRowAt80Columns) {
   }
   EXPECT_EQ(m.Position(), Position(5, 12));
   EXPECT_EQ(m.Line(), "ab");
-  m.Press(kCtrlT);
+  m.Press(kCtrlTKey);
   EXPECT_FALSE(m.entry.LabelLineShown());
   EXPECT_EQ(m.platform.Row(25), std::string(80, ' '));
   EXPECT_EQ(m.Position(), Position(5, 12));
 }
 
 TEST(LineEntryTest, TheLabelLineAt40ColumnsShowsFiveKeys) {
-  Machine m(25, 40);
+  Machine m({.width = 40});
   m.StartAt(1, 1);
-  m.Press(kCtrlT);
+  m.Press(kCtrlTKey);
   EXPECT_EQ(m.platform.Row(25), "1       2       3       4       5       ");
 }
 
 TEST(LineEntryTest, TheLabelLineStaysOnAcrossReplies) {
   Machine m;
-  m.platform.keys = {kCtrlT, kEnter};
+  m.platform.keys = {kCtrlTKey, kEnterKey};
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   m.console.SetPosition(2, 1);
-  m.platform.keys = {kCtrlT, kEnter};
+  m.platform.keys = {kCtrlTKey, kEnterKey};
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_FALSE(m.entry.LabelLineShown());
   EXPECT_EQ(m.platform.Row(25), std::string(80, ' '));
-  m.platform.keys = {kEnter};
+  m.platform.keys = {kEnterKey};
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
-  m.platform.keys = {kCtrlT, kEnter};
+  m.platform.keys = {kCtrlTKey, kEnterKey};
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.platform.Row(25).substr(0, 9), "1       2");
 }
@@ -762,7 +743,7 @@ TEST(LineEntryTest, TheLabelLineStaysOnAcrossReplies) {
 // --- the break ------------------------------------------------------------------------
 
 TEST(LineEntryTest, TheBreakPutsTheCursorAfterTheTextAndDiscardsTypeAhead) {
-  for (PcKey key : {kCtrlC, kCtrlBreakKey}) {
+  for (PcKey key : {kCtrlCKey, kCtrlBreakKey}) {
     Machine m;
     m.StartAt(3, 20);
     m.Type("1234");
@@ -781,12 +762,12 @@ TEST(LineEntryTest, CtrlCEndsTheProgramWithBreakAfterTheTypedText) {
   FakePlatform platform;
   platform.TypeText("12");
   platform.keys.push_back(kHome);
-  platform.keys.push_back(kCtrlC);
+  platform.keys.push_back(kCtrlCKey);
   platform.later_keys.push_back(CharacterKey(' '));  // the key wait
   EXPECT_EQ(RunProgram(platform), 0);
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += platform.Row(row) + "\n";
-  EXPECT_NE(screen.find("Type starting balance, then press <ENTER>: 12*Break*"),
+  EXPECT_NE(screen.find(testing::kStartingBalancePrompt + std::string("12") + testing::kBreak),
             std::string::npos)
       << screen;
 }
@@ -804,7 +785,7 @@ TEST(RedirectedLineEntryTest, LineEndsOfBothKindsEndReplies) {
       {"a\n\r\nb\r", {"a", "", "b"}},
   };
   for (const Case& c : cases) {
-    Machine m(25, 80, {.input = true, .output = false});
+    Machine m({.input_redirected = true, .output_redirected = false});
     m.platform.input = c.input;
     for (const std::string& expected : c.lines) {
       m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
@@ -829,7 +810,7 @@ TEST(RedirectedLineEntryTest, BytesAreTranslatedLikeTypedCharacters) {
       {"\x01\x1A\r", "\x01\x1A"},
   };
   for (const Case& c : cases) {
-    Machine m(25, 80, {.input = true, .output = false});
+    Machine m({.input_redirected = true, .output_redirected = false});
     m.platform.input = c.input;
     m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
     EXPECT_EQ(m.Line(), c.line);
@@ -837,7 +818,7 @@ TEST(RedirectedLineEntryTest, BytesAreTranslatedLikeTypedCharacters) {
 }
 
 TEST(RedirectedLineEntryTest, GroupsFormOnlyAtSixteenOrAnEditingCode) {
-  Machine m(25, 80, {.input = true, .output = false});
+  Machine m({.input_redirected = true, .output_redirected = false});
   m.platform.watched_row = 1;
   m.platform.input = "0123456789abcdefghij\x1D" "X\r";
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
@@ -852,7 +833,7 @@ TEST(RedirectedLineEntryTest, GroupsFormOnlyAtSixteenOrAnEditingCode) {
 }
 
 TEST(RedirectedLineEntryTest, EchoGoesToTheScreenWhenOutputIsTheConsole) {
-  Machine m(25, 80, {.input = true, .output = false});
+  Machine m({.input_redirected = true, .output_redirected = false});
   m.console.SetPosition(3, 5);
   m.platform.input = "hello\r\n";
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
@@ -862,19 +843,19 @@ TEST(RedirectedLineEntryTest, EchoGoesToTheScreenWhenOutputIsTheConsole) {
 }
 
 TEST(RedirectedLineEntryTest, KeyboardReplyIsEchoedAndWrittenOnceToRedirectedOutput) {
-  Machine m(25, 80, {.input = false, .output = true});
+  Machine m({.input_redirected = false, .output_redirected = true});
   m.console.SetPosition(3, 5);
   m.platform.TypeText("hellp");
-  m.platform.keys.push_back(kBackspace);
+  m.platform.keys.push_back(kBackspaceKey);
   m.platform.TypeText("o");
-  m.platform.keys.push_back(kEnter);
+  m.platform.keys.push_back(kEnterKey);
   m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
   EXPECT_EQ(m.platform.Output(), "hello");
 }
 
 TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritten) {
-  Machine m(25, 80, {.input = true, .output = true});
+  Machine m({.input_redirected = true, .output_redirected = true});
   m.console.SetPosition(3, 5);
   TextScreen& screen = m.platform.Screen();
   screen.SetCursor(9, 9);
@@ -896,7 +877,7 @@ TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritte
 }
 
 TEST(RedirectedLineEntryTest, TheBreakFromAFileEndsTheProgram) {
-  Machine m(25, 80, {.input = true, .output = false});
+  Machine m({.input_redirected = true, .output_redirected = false});
   m.platform.input = "ab\x03" "cd\r";
   EXPECT_THROW(m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine), BreakRequest);
   EXPECT_EQ(m.Line(), "ab");
@@ -927,7 +908,7 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
   for (const std::string& input : inputs) {
     std::string seen[2];
     for (bool reads_ahead : {false, true}) {
-      Machine m(25, 80, {.input = true, .output = true});
+      Machine m({.input_redirected = true, .output_redirected = true});
       m.platform.reads_ahead = reads_ahead;
       m.platform.input = input;
       std::string& lines = seen[reads_ahead];
@@ -982,7 +963,7 @@ TEST(RedirectedLineEntryTest, FeedUsesTheBytesUpToTheEnterThatEndsTheLine) {
   for (const auto& c : cases) {
     for (bool output_redirected : {true, false}) {
       SCOPED_TRACE(c.input + (output_redirected ? " (nothing shown)" : " (echoed)"));
-      Machine m(25, 80, {.input = true, .output = output_redirected});
+      Machine m({.input_redirected = true, .output_redirected = output_redirected});
       m.entry.StartLine();
       size_t used = 0;
       m.entry.Feed({reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()}, used);
@@ -1004,27 +985,27 @@ TEST(RedirectedLineEntryTest, FeedUsesTheBytesUpToTheEnterThatEndsTheLine) {
 // row.
 TEST(RedirectedLineEntryTest, AReplyEndsItsLineUnlessItIsKept) {
   const struct {
-    Redirection redirected;
+    testing::MachineSetup redirected;
     LineEntry::ReplyEnd end;
     std::string output;
     Position position;
   } cases[] = {
-      {{.input = true, .output = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {3, 5}},
-      {{.input = true, .output = true}, LineEntry::ReplyEnd::kKeepLine, "12", {3, 5}},
-      {{.input = true, .output = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
-      {{.input = true, .output = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
-      {{.input = false, .output = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {4, 1}},
-      {{.input = false, .output = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
-      {{.input = false, .output = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
+      {{.input_redirected = true, .output_redirected = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {3, 5}},
+      {{.input_redirected = true, .output_redirected = true}, LineEntry::ReplyEnd::kKeepLine, "12", {3, 5}},
+      {{.input_redirected = true, .output_redirected = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
+      {{.input_redirected = true, .output_redirected = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
+      {{.input_redirected = false, .output_redirected = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {4, 1}},
+      {{.input_redirected = false, .output_redirected = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
+      {{.input_redirected = false, .output_redirected = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.redirected.input) + std::to_string(c.redirected.output) +
+    SCOPED_TRACE(std::to_string(c.redirected.input_redirected) + std::to_string(c.redirected.output_redirected) +
                  (c.end == LineEntry::ReplyEnd::kEndLine ? " ended" : " kept"));
-    Machine m(25, 80, c.redirected);
+    Machine m(c.redirected);
     m.console.SetPosition(3, 5);
     m.platform.input = "12\n34\n";
     m.platform.TypeText("12");
-    m.platform.keys.push_back(kEnter);
+    m.platform.keys.push_back(kEnterKey);
     m.entry.ReadReply(c.end);
     EXPECT_EQ(m.Line(), "12");
     EXPECT_EQ(m.platform.Output(), c.output);
@@ -1034,7 +1015,7 @@ TEST(RedirectedLineEntryTest, AReplyEndsItsLineUnlessItIsKept) {
 
 TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {
   {
-    Machine m(25, 80, {.input = true, .output = true});
+    Machine m({.input_redirected = true, .output_redirected = true});
     m.platform.input = "12";
     try {
       m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
@@ -1044,7 +1025,7 @@ TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {
     }
   }
   {
-    Machine m(25, 80, {.input = true, .output = false});
+    Machine m({.input_redirected = true, .output_redirected = false});
     StandardInputRead failure;
     failure.status = StandardInputRead::Status::kFailed;
     m.platform.input_failure = failure;
