@@ -12,6 +12,10 @@
 #
 # Usage: bench/time_by_part.sh [path/to/varnhold] [seed]   (needs perf)
 set -euo pipefail
+if ! command -v perf >/dev/null; then
+  echo "bench/time_by_part.sh needs perf, Debian's linux-perf (scripts/install-deps installs it)" >&2
+  exit 1
+fi
 binary=$(realpath "${1:-build/varnhold}")
 seed=${2:-7}
 dir=$(cd "$(dirname "$0")" && pwd)
@@ -48,7 +52,7 @@ PARTS = [
     ("money line hundredths",
      {"files": ["decimal_digits.cc"]}),
     ("number conversion of the reply",
-     {"files": ["short_decimal.h", "number_scan.h", "item_conversion.cc", "extended.h",
+     {"files": ["number_scan.h", "number_scan.cc", "item_conversion.cc", "extended.h",
                 "decimal_scaling.h"]}),
     ("money line layout",
      {"files": ["template_field.cc"]}),
