@@ -92,9 +92,9 @@ std::string SignalName(const ::testing::TestParamInfo<int>& signal) {
 
 TEST_P(TerminalSignalTest, EndsBySignalWithTerminalGivenBack) {
   testing::PtyOptions options;
-  // A sanitized build of the binary would take the fault itself, before
-  // the program's own handler sees it.
-  options.environment.push_back("ASAN_OPTIONS=handle_segv=0");
+  // A sanitized build of the binary would take the faults (SIGSEGV, SIGBUS,
+  // SIGFPE) itself, before the program's own handler sees them.
+  options.environment.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
   PtySession session(options);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
   session.Type("12");
