@@ -107,7 +107,7 @@ void LineEntry::ReadReply(ReplyEnd end) {
 
 uint8_t LineEntry::ReadInputByte() {
   ShowCursor();
-  const StandardInputRead read = platform_.ReadStandardInput();
+  const StandardInputRead read = input_.Read();
   HideCursor();
   if (read.status != StandardInputRead::Status::kByte) RaiseStandardInputFailure(read);
   return read.byte;

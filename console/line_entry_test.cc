@@ -47,10 +47,10 @@ class WatchedPlatform : public FakePlatform {
   }
   // Every byte is watched as it is read, unless the input is read ahead:
   // else each read brings one byte, and nothing is at hand.
-  StandardInputRead ReadStandardInput() override {
+  StandardInputRead ReceiveInput() override {
     Note();
     if (!reads_ahead) input_reads.resize(input_reads_made + 1, 1);
-    return FakePlatform::ReadStandardInput();
+    return FakePlatform::ReceiveInput();
   }
 
   bool reads_ahead = false;
@@ -922,7 +922,7 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       } catch (const BreakRequest&) {
         lines += "break";
       }
-      const StandardInputRead next = m.platform.ReadStandardInput();
+      const StandardInputRead next = m.platform.StandardInput().Read();
       lines += " then " + std::to_string(static_cast<int>(next.status)) + "/" +
                std::to_string(next.byte) + " output " + m.platform.Output() +
                " discards " + std::to_string(m.platform.discards);

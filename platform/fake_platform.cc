@@ -51,28 +51,26 @@ size_t FakePlatform::InputPosition() const {
   return read_start_ + read_bytes_.size() - at_hand.size();
 }
 
-StandardInputRead FakePlatform::ReadStandardInput() {
-  std::span<const uint8_t> at_hand = input_buffer_.AtHand();
-  if (at_hand.empty()) {
-    const size_t position = InputPosition();
-    if (position >= input.size()) {
-      if (input_failure) return *input_failure;
-      return StandardInputRead{};
-    }
-    // The next read: its scripted size, or the rest.
-    const size_t rest = input.size() - position;
-    const size_t size = input_reads_made < input_reads.size()
-                            ? std::clamp<size_t>(input_reads[input_reads_made], 1, rest)
-                            : rest;
-    ++input_reads_made;
-    read_bytes_.assign(input, position, size);
-    read_start_ = position;
-    at_hand = {reinterpret_cast<const uint8_t*>(read_bytes_.data()), read_bytes_.size()};
+StandardInputRead FakePlatform::ReceiveInput() {
+  const size_t position = InputPosition();
+  if (position >= input.size()) {
+    if (input_failure) return *input_failure;
+    return StandardInputRead{};
   }
+  // The next read: its scripted size, or the rest.
+  const size_t rest = input.size() - position;
+  const size_t size = input_reads_made < input_reads.size()
+                          ? std::clamp<size_t>(input_reads[input_reads_made], 1, rest)
+                          : rest;
+  ++input_reads_made;
+  read_bytes_.assign(input, position, size);
+  read_start_ = position;
+  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(read_bytes_.data()),
+                                       read_bytes_.size()};
   StandardInputRead read;
   read.status = StandardInputRead::Status::kByte;
-  read.byte = at_hand[0];
-  input_buffer_.Hold(at_hand.subspan(1));
+  read.byte = bytes[0];
+  input_buffer_.Hold(bytes.subspan(1));
   return read;
 }
 

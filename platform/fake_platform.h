@@ -94,7 +94,6 @@ class FakePlatform : public Platform {
 
   bool StandardInputIsConsole() const override { return input_is_console; }
   bool StandardOutputIsConsole() const override { return output_is_console; }
-  StandardInputRead ReadStandardInput() override;
   InputBuffer& StandardInput() override { return input_buffer_; }
   // The reads made so far (each at least one byte).
   size_t input_reads_made = 0;
@@ -115,6 +114,12 @@ class FakePlatform : public Platform {
   // Row `row` of the screen as text (characters only), trailing blanks kept.
   std::string Row(int row) const;
 
+ protected:
+  // A read of standard input, when the buffer has nothing at hand: the
+  // next byte, the rest of the read held. Virtual, like ReadKey, for a
+  // test's platform that looks at the machine at every read.
+  virtual StandardInputRead ReceiveInput();
+
  private:
   TextScreen screen_;
   // The bytes of the last read, where `input` stood at `read_start_`; the
@@ -122,7 +127,16 @@ class FakePlatform : public Platform {
   // next byte of `input` is.
   std::string read_bytes_;
   size_t read_start_ = 0;
-  InputBuffer input_buffer_;
+  class Input final : public InputBuffer {
+   public:
+    explicit Input(FakePlatform& platform) : platform_(platform) {}
+    using InputBuffer::Hold;
+
+   private:
+    StandardInputRead Receive() override { return platform_.ReceiveInput(); }
+    FakePlatform& platform_;
+  };
+  Input input_buffer_{*this};
   size_t InputPosition() const;
   // Sends into `sent`.
   class Buffer final : public OutputBuffer {

@@ -14,7 +14,7 @@ std::string AtHand(FakePlatform& fake) {
 }
 
 uint8_t ReadByte(FakePlatform& fake) {
-  const StandardInputRead read = fake.ReadStandardInput();
+  const StandardInputRead read = fake.StandardInput().Read();
   EXPECT_EQ(read.status, StandardInputRead::Status::kByte);
   return read.byte;
 }
@@ -30,7 +30,7 @@ TEST(FakePlatformInput, WithoutScriptedReadsOneReadBringsTheWholeInput) {
   EXPECT_EQ(AtHand(fake), "bcd");
   fake.StandardInput().Take(2);
   EXPECT_EQ(ReadByte(fake), 'd');
-  EXPECT_EQ(fake.ReadStandardInput().status, StandardInputRead::Status::kEnd);
+  EXPECT_EQ(fake.StandardInput().Read().status, StandardInputRead::Status::kEnd);
   EXPECT_EQ(fake.input_reads_made, 1u);
 }
 
@@ -51,7 +51,7 @@ TEST(FakePlatformInput, ScriptedReadsBringTheInputInPieces) {
   EXPECT_EQ(AtHand(fake), "ef");
   EXPECT_EQ(fake.input_reads_made, 3u);
   fake.StandardInput().Take(2);
-  EXPECT_EQ(fake.ReadStandardInput().status, StandardInputRead::Status::kEnd);
+  EXPECT_EQ(fake.StandardInput().Read().status, StandardInputRead::Status::kEnd);
   EXPECT_EQ(fake.input_reads_made, 3u);
 }
 

@@ -58,36 +58,52 @@ struct FrameCheck {
 };
 
 // The standard input buffer: the bytes a read brought that no reader has
-// taken yet. The platform owns it (and its storage), fills it
-// (ReadStandardInput) and hands it out by reference; whoever reads many
-// bytes holds it.
+// taken yet. The platform owns it (and its storage) and hands it out by
+// reference; whoever reads standard input holds it.
 //
-// AtHand and Take are plain inline calls on two pointers: a redirected run
-// looks and takes once per reply.
+// Read, AtHand and Take are plain inline calls on two pointers while bytes
+// are at hand: a redirected run looks and takes once per reply. Reading
+// more is the platform's own (Receive).
 //
-//   read brought "67.09\r\n5\r", ReadStandardInput gave '6':
-//   AtHand() -> "7.09\r\n5\r"; Take(5); AtHand() -> "\n5\r"
+//   a read brings "67.09\r\n5\r": Read() -> '6', AtHand() -> "7.09\r\n5\r"
+//   Take(5); AtHand() -> "\n5\r"; Read() -> '\n'
 //
 // A platform that must see every byte as it is given (one that draws the
 // screen before it gives the next byte) keeps nothing at hand.
 class InputBuffer {
  public:
-  InputBuffer() = default;
   InputBuffer(const InputBuffer&) = delete;
   InputBuffer& operator=(const InputBuffer&) = delete;
 
-  // What ReadStandardInput would give next, without a read; empty when the
-  // next byte needs one. Valid until the next Take or read.
+  // The next byte: the first at hand, else the first of what a read brings,
+  // the rest of it then at hand; or the end of the input, or a failed read.
+  // Standard output is flushed and the screen shown before a read that may
+  // block.
+  StandardInputRead Read() {
+    if (next_ == end_) return Receive();
+    StandardInputRead read;
+    read.status = StandardInputRead::Status::kByte;
+    read.byte = *next_++;
+    return read;
+  }
+  // What Read would give next, without a read; empty when the next byte
+  // needs one. Valid until the next Take or Read.
   std::span<const uint8_t> AtHand() const { return {next_, end_}; }
-  // Passes over the first `count` bytes at hand, as `count` calls of
-  // ReadStandardInput would. REQUIRES: count <= AtHand().size().
+  // Passes over the first `count` bytes at hand, as `count` calls of Read
+  // would. REQUIRES: count <= AtHand().size().
   void Take(size_t count) { next_ += count; }
 
-  // For the platform: `bytes` are at hand now, in place of what was.
+ protected:
+  InputBuffer() = default;
+  ~InputBuffer() = default;
+  // `bytes`, which the platform owns, are at hand now, in place of what was.
   void Hold(std::span<const uint8_t> bytes) {
     next_ = bytes.data();
     end_ = bytes.data() + bytes.size();
   }
+  // With nothing at hand: reads more, gives the first byte of it and holds
+  // the rest (or gives the end, or the failure).
+  virtual StandardInputRead Receive() = 0;
 
  private:
   const uint8_t* next_ = nullptr;
@@ -180,14 +196,9 @@ class Platform {
   // --- standard handles ----------------------------------------------------
   virtual bool StandardInputIsConsole() const = 0;
   virtual bool StandardOutputIsConsole() const = 0;
-  // The next byte of standard input: the first of those at hand if there
-  // are any, else the first of what a read brings, the rest of it then at
-  // hand. Flushes standard output and shows the screen before any read that
-  // may block.
-  virtual StandardInputRead ReadStandardInput() = 0;
-  // The standard input buffer, the platform's for as long as it lives: a
-  // reader of many bytes holds it, looks at the bytes at hand and takes
-  // those it used, with no call on the platform per byte or per reply.
+  // The standard input buffer, the platform's for as long as it lives: the
+  // readers hold it, and a reader of many bytes looks at the bytes at hand
+  // and takes those it used, with no call per byte or per reply.
   virtual InputBuffer& StandardInput() = 0;
   // The standard output buffer, the platform's for as long as it lives:
   // the callers hold it and put their bytes into it. A short write goes on

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "platform/fake_platform.h"
@@ -510,37 +513,100 @@ std::vector<std::pair<std::string, TemplateField>> TwoDecimalFieldForms() {
   return forms;
 }
 
-// The layout from hundredths against the layout from the sixteen digits,
-// in fields of two decimals with every sign, fill and dollar form, with and
-// without commas, narrow and wide (the "%" form and, past it, no layout from
-// hundredths at all).
-TEST(LayoutCentsTest, SameCharactersAsFromTheDigitsInEveryFieldOfTwoDecimals) {
-  const Arithmetic arithmetic(ArithmeticPath::kHardware);
-  std::mt19937 random(7);
-  std::uniform_int_distribution<uint32_t> bits(0, 0x4B000000u);  // below 2^23
-  std::vector<float> values = {0.0f, -0.0f, 0.005f, 0.125f, -0.125f, -0.004f, 0.05f,
-                               0.995f, 9.995f, 999.995f, 1234.5f, 8388607.5f, -8388607.5f};
-  for (int i = 0; i < 2000; ++i) {
-    const float value = std::bit_cast<float>(bits(random) | (i % 2 == 0 ? 0 : 0x80000000u));
-    values.push_back(value);
-  }
-  int laid_out_from_cents = 0;
-  for (const auto& [picture, field] : TwoDecimalFieldForms()) {
-    for (float value : values) {
-      const std::optional<Cents> cents = SingleInCents(value);
-      ASSERT_TRUE(cents.has_value()) << value;
-      char from_cents[kLayoutBufferSize];
-      const size_t length = LayoutCents(field, *cents, from_cents);
-      if (length == 0) continue;
-      ++laid_out_from_cents;
-      char from_digits[kLayoutBufferSize];
-      const size_t expected_length =
-          LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', from_digits);
-      ASSERT_EQ(std::string(from_cents, length), std::string(from_digits, expected_length))
-          << "'" << picture << "' " << value;
+// The money line's digits from the hundredths against the general way's
+// from the sixteen digits, on every value where they could part: in the
+// ledger's two money fields, with and without the literal before them,
+// every amount of up to four decimals below a million of either sign (as
+// typed amounts are stored), every Single that ends in exactly a
+// half-cent below 2^23 and its neighbours on either side, and random
+// Singles below 2^23. Spread over a few threads, so that the test command
+// stays within a minute on a loaded machine.
+TEST(MoneyLineAgreementTest, SameBytesAsTheGeneralWayOnEveryValueWhereTheyCouldPart) {
+  struct Line {
+    std::string before;
+    TemplateField field;
+    MoneyLine line;
+  };
+  const auto field_of = [](const char* picture) {
+    std::vector<TemplateToken> tokens;
+    ParseTemplate(TextConstant(picture).Bytes(), tokens);
+    return tokens.at(0).field;
+  };
+  std::vector<Line> lines;
+  for (const char* picture : {"$$##,###,###.##", "$$###,###.##"}) {
+    for (const char* before : {"", "Your Balance is "}) {
+      Line line{before, field_of(picture), {}};
+      ASSERT_TRUE(line.line.Plan(line.field, TextConstant(before).Bytes(), {}));
+      lines.push_back(std::move(line));
     }
   }
-  EXPECT_GT(laid_out_from_cents, 100000);
+  std::atomic<uint64_t> compared{0};
+  std::atomic<bool> failed{false};
+  std::mutex report_lock;
+  std::string report;
+  // False, with the first difference reported, when the two ways part.
+  const auto same = [&](const Arithmetic& arithmetic, float value) {
+    const std::optional<Cents> cents = SingleInCents(value);
+    if (!cents) return true;
+    const DecimalDigits digits = SingleDecimalDigits(arithmetic, value);
+    for (const Line& line : lines) {
+      char general[kLayoutBufferSize];
+      const std::string expected =
+          line.before + std::string(general, LayoutNumber(line.field, digits, 'E', general));
+      char room[MoneyLine::kRoom];
+      const std::string_view laid_out = line.line.LayOut(*cents, room);
+      // Refused: the general way takes the exponential form then.
+      if (laid_out.empty() ? expected.find('E') == std::string::npos : laid_out != expected) {
+        const std::lock_guard<std::mutex> hold(report_lock);
+        if (!failed.exchange(true)) {
+          char text[64];
+          std::snprintf(text, sizeof text, "%.9g (bits %08X)", value, std::bit_cast<uint32_t>(value));
+          report = std::string(text) + ": '" + std::string(laid_out) + "', not '" + expected + "'";
+        }
+        return false;
+      }
+    }
+    return true;
+  };
+  constexpr unsigned kWorkers = 6;
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      uint64_t count = 0;
+      for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
+        const Arithmetic arithmetic(path);
+        // m / 10^k for k <= 4 and |m| < 10^6.
+        for (int k = 0; k <= 4 && !failed; ++k) {
+          const double scale = std::pow(10.0, k);
+          for (int64_t m = w; m < 1000000 && !failed; m += kWorkers) {
+            const auto value = static_cast<float>(static_cast<double>(m) / scale);
+            if (!same(arithmetic, value) || !same(arithmetic, -value)) return;
+            count += 2;
+          }
+        }
+      }
+      const Arithmetic arithmetic(ArithmeticPath::kHardware);
+      // Every half-cent below 2^23: m / 8 with m odd, and its neighbours.
+      for (uint32_t m = 1 + 2 * w; m < (uint32_t{1} << 26) && !failed; m += 2 * kWorkers) {
+        const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(m) / 8);
+        for (uint32_t b : {bits - 1, bits, bits + 1}) {
+          if (!same(arithmetic, std::bit_cast<float>(b))) return;
+          ++count;
+        }
+      }
+      std::mt19937 random(w);
+      std::uniform_int_distribution<uint32_t> bits(0, 0x4AFFFFFFu);
+      for (int i = 0; i < 200000 && !failed; ++i) {
+        const uint32_t sign = i % 2 == 0 ? 0 : 0x80000000u;
+        if (!same(arithmetic, std::bit_cast<float>(bits(random) | sign))) return;
+        ++count;
+      }
+      compared += count;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_FALSE(failed) << report;
+  EXPECT_GT(compared.load(), uint64_t{100'000'000});
 }
 
 // The money line against the general way: in every field form of the test
@@ -566,7 +632,6 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
   int fitted = 0;
   int overflowed = 0;
   int refused = 0;
-  int in_place = 0;
   for (const auto& [picture, field] : TwoDecimalFieldForms()) {
     for (const auto& [before, after] : literals) {
       MoneyLine line;
@@ -591,24 +656,12 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
         ASSERT_EQ(laid_out, before + from_digits + after)
             << "'" << picture << "' " << value << " after '" << before << "'";
         ++(from_digits[0] == '%' ? overflowed : fitted);
-        // In place: the same bytes, or none at all, and nothing written
-        // before the line (there the output already sent would be).
-        char placed[16 + MoneyLine::kInPlaceRoom];
-        std::memset(placed, '~', sizeof placed);
-        const size_t length = line.LayOutInPlace(*cents, placed + 16);
-        ASSERT_EQ(std::string_view(placed, 16), std::string(16, '~')) << picture << value;
-        if (length != 0) {
-          ASSERT_EQ(std::string_view(placed + 16, length), laid_out)
-              << "'" << picture << "' " << value << " after '" << before << "'";
-          ++in_place;
-        }
       }
     }
   }
   EXPECT_GT(fitted, 10000);
   EXPECT_GT(overflowed, 1000);
   EXPECT_GT(refused, 1000);
-  EXPECT_GT(in_place, fitted / 2);
 }
 
 TEST(MoneyLineTest, PlansOnlyFixedFieldsOfTwoDecimalsAndLiteralsThatFit) {

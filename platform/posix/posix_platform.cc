@@ -230,7 +230,6 @@ class PosixPlatform : public Platform {
 
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
-  StandardInputRead ReadStandardInput() override;
   InputBuffer& StandardInput() override { return input_; }
   OutputBuffer& StandardOutput() override { return output_; }
 
@@ -305,12 +304,24 @@ class PosixPlatform : public Platform {
   int wake_read_fd_ = -1;
   struct termios raw_ {};
 
-  // What the last read brought into `in_` and is not yet given. It is lent
+  // The next byte of standard input, by a read when nothing is left of
+  // the last one.
+  StandardInputRead ReceiveStandardInput();
+  // What the last read brought into `in_` and is not yet given. It is held
   // in `input_`, unless a terminal shows the screen: then every byte comes
-  // through ReadStandardInput, which draws the screen before a long run of
-  // replies scrolls it past what it keeps, and `unlent_` holds the rest.
+  // through ReceiveStandardInput, which draws the screen before a long run
+  // of replies scrolls it past what it keeps, and `unlent_` holds the rest.
   uint8_t in_[65536];
-  InputBuffer input_;
+  class Input final : public InputBuffer {
+   public:
+    explicit Input(PosixPlatform& platform) : platform_(platform) {}
+    using InputBuffer::Hold;
+
+   private:
+    StandardInputRead Receive() override { return platform_.ReceiveStandardInput(); }
+    PosixPlatform& platform_;
+  };
+  Input input_{*this};
   std::span<const uint8_t> unlent_;
   // Standard output, 64 KiB at a time.
   class Output final : public OutputBuffer {
@@ -604,7 +615,7 @@ void PosixPlatform::ReleaseScreen() {
 
 PcKey PosixPlatform::ReadKey() {
   if (!input_is_console_) {
-    StandardInputRead read = ReadStandardInput();
+    StandardInputRead read = input_.Read();
     return read.status == StandardInputRead::Status::kByte
                ? CharacterKey(read.byte)
                : kCtrlBreakKey;
@@ -706,9 +717,11 @@ void PosixPlatform::EnterRawMode() {
 
 // --- standard handles --------------------------------------------------------
 
-StandardInputRead PosixPlatform::ReadStandardInput() {
+StandardInputRead PosixPlatform::ReceiveStandardInput() {
   RenderBeforeScrolledOutFills();
-  std::span<const uint8_t> rest = renderer_ ? unlent_ : input_.AtHand();
+  // Nothing is at hand (else the buffer would not ask); with a terminal
+  // showing the screen, the rest of the last read may be left.
+  std::span<const uint8_t> rest = unlent_;
   if (rest.empty()) {
     output_.Flush();
     if (renderer_ && !ReadyToRead(calls_, 0)) {

@@ -41,12 +41,12 @@ std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// What ReadStandardInput gives, one call per entry, until the end of input:
+// What the standard input buffer's Read gives, one call per entry, until the end of input:
 // a byte as itself, a failure as "<failed>".
 std::vector<std::string> ReadUntilEnd(Platform& platform) {
   std::vector<std::string> got;
   for (;;) {
-    const StandardInputRead read = platform.ReadStandardInput();
+    const StandardInputRead read = platform.StandardInput().Read();
     if (read.status == StandardInputRead::Status::kEnd) return got;
     got.push_back(read.status == StandardInputRead::Status::kByte
                       ? std::string(1, static_cast<char>(read.byte))
@@ -125,7 +125,7 @@ TEST(PosixStandardInputTest, ShortReadsOfEverySizeMixedWithTakingTheBytesAtHand)
         buffer.Take(take);
         if (take > 0) continue;
       }
-      const StandardInputRead read = platform->ReadStandardInput();
+      const StandardInputRead read = platform->StandardInput().Read();
       if (read.status == StandardInputRead::Status::kEnd) break;
       ASSERT_EQ(read.status, StandardInputRead::Status::kByte);
       got.push_back(static_cast<char>(read.byte));
@@ -144,7 +144,7 @@ TEST(PosixStandardInputTest, EndOfInputComesAfterEveryByteBeforeIt) {
   std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
   EXPECT_EQ(ReadUntilEnd(*platform), Split("ab"));
   EXPECT_EQ(ReadUntilEnd(*platform), Split("c"));
-  EXPECT_EQ(platform->ReadStandardInput().status, StandardInputRead::Status::kEnd);
+  EXPECT_EQ(platform->StandardInput().Read().status, StandardInputRead::Status::kEnd);
 }
 
 // A failed read is reported by the row of its error number, on a disk or a
@@ -160,9 +160,9 @@ TEST(PosixStandardInputTest, ReadFailuresAreDescribedByTheirRowAndLoseNoBytes) {
       system.input_type = type;
       system.reads = {{"ab"}, Read::Failing(error_number), {"c"}};
       std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
-      EXPECT_EQ(platform->ReadStandardInput().byte, 'a');
-      EXPECT_EQ(platform->ReadStandardInput().byte, 'b');
-      const StandardInputRead failed = platform->ReadStandardInput();
+      EXPECT_EQ(platform->StandardInput().Read().byte, 'a');
+      EXPECT_EQ(platform->StandardInput().Read().byte, 'b');
+      const StandardInputRead failed = platform->StandardInput().Read();
       EXPECT_EQ(failed.status, StandardInputRead::Status::kFailed);
       EXPECT_EQ(failed.failure, ReadFailureKind(error_number));
       EXPECT_EQ(failed.failed_unit_is_disk, type == S_IFREG || type == S_IFDIR || type == S_IFBLK);
@@ -180,17 +180,17 @@ TEST(PosixStandardInputTest, OutputIsFlushedBeforeEachReadOfTheDescriptor) {
   std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
   platform->StandardOutput().Write(Bytes("Amount? "));
   EXPECT_EQ(system.output, "");
-  EXPECT_EQ(platform->ReadStandardInput().byte, '1');
+  EXPECT_EQ(platform->StandardInput().Read().byte, '1');
   EXPECT_EQ(system.output, "Amount? ");
   platform->StandardOutput().Write(Bytes("1"));
-  EXPECT_EQ(platform->ReadStandardInput().byte, '2');
+  EXPECT_EQ(platform->StandardInput().Read().byte, '2');
   EXPECT_EQ(system.output, "Amount? ");
-  EXPECT_EQ(platform->ReadStandardInput().byte, '3');
+  EXPECT_EQ(platform->StandardInput().Read().byte, '3');
   EXPECT_EQ(system.output, "Amount? 1");
 }
 
-// How the pieces are handed to the platform: WriteStandardOutput, the lent
-// room with CommitStandardOutput, a piece larger than the buffer.
+// How the pieces are handed to the output buffer: Write, the room with
+// Commit, a piece larger than the buffer.
 enum class Writer { kWrite, kRoom, kOversized };
 
 void WriteThrough(Platform& platform, Writer writer, const std::string& piece) {
