@@ -19,7 +19,7 @@
 #include "templates/template_field.h"
 #include "templates/templates.h"
 #include "ledger/ordering.h"
-#include "platform/fake_platform.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
@@ -101,25 +101,17 @@ void BM_Snprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_Snprintf);
 
-// The in-memory platform with standard output redirected, set up before the
-// Console that reads its route.
-struct RedirectedMachine {
-  RedirectedMachine() {
-    platform.output_is_console = false;
-  }
-  FakePlatform platform;
-  RunState run{.output_redirected = true};
-};
-
-// A template printer writing into that machine, as in a redirected run.
-struct RedirectedPrinter : RedirectedMachine {
-  // Keeps the recorded output from growing without bound.
+// A template printer on the in-memory machine with standard output
+// redirected, as in a redirected run.
+struct RedirectedPrinter {
+  // Keeps the recorded output from growing without bound, now and then: a
+  // look at its size would copy all of it.
   void DropOutput() {
-    if (platform.Output().size() > (1 << 19)) platform.ClearOutput();
+    if (++printed % 4096 == 0) rig.platform.ClearOutput();
   }
-  Console console{platform, run};
-  TextSpace space{64 * 1024};
-  TemplatePrinter templates{console, space, Hardware()};
+  int printed = 0;
+  testing::MachineRig rig{testing::kOutputRedirected};
+  TemplatePrinter& templates = rig.templates();
 };
 
 void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
