@@ -29,15 +29,12 @@
 #include <variant>
 #include <vector>
 
-#include "console/console.h"
 #include "numbers/arithmetic.h"
 #include "numbers/decimal_digits.h"
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
-#include "runtime/run_state.h"
 #include "templates/template_field.h"
 #include "templates/templates.h"
-#include "text/text_space.h"
+#include "tests/machine_rig.h"
 #include "text/text_value.h"
 
 namespace varnhold {
@@ -56,16 +53,10 @@ struct Printed {
 };
 
 Printed Print(ArithmeticPath path, std::string_view picture, const std::vector<Value>& values) {
-  FakePlatform platform;
-  platform.output_is_console = false;
-  platform.input_is_console = false;
-  RunState run;
-  run.input_redirected = true;
-  run.output_redirected = true;
-  TextSpace space(4096);
-  Console console(platform, run);
-  const Arithmetic arithmetic(path);
-  TemplatePrinter printer(console, space, arithmetic);
+  testing::MachineRig machine({.input_redirected = true, .output_redirected = true, .path = path});
+  FakePlatform& platform = machine.platform;
+  platform.text_space_room = 4096;
+  TemplatePrinter& printer = machine.templates();
   Printed printed;
   try {
     printer.BeginTemplate(TextConstant(picture));

@@ -16,32 +16,30 @@
 #include <thread>
 #include <variant>
 
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
+#include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
 
-constexpr const char* kBalance = "Your Balance is $$##,###,###.##";
-constexpr const char* kTotal = "Final Total: $$##,###,###.##";
-constexpr const char* kCredit = "CREDIT: $$###,###.##";
-constexpr const char* kDebit = "DEBIT:  $$###,###.##";
+// The ledger's money-line templates.
+constexpr const char* kBalance = testing::kBalanceTemplate;
+constexpr const char* kTotal = testing::kTotalTemplate;
+constexpr const char* kCredit = testing::kCreditTemplate;
+constexpr const char* kDebit = testing::kDebitTemplate;
+
+using testing::kOutputRedirected;
+using testing::MachineRig;
 
 using Value = std::variant<float, double, int16_t, int32_t, std::string>;
 
-// The machine, set up before the Console that reads its route.
-struct Machine {
-  explicit Machine(bool redirected) {
-    platform_.output_is_console = !redirected;
-    run_.output_redirected = redirected;
-  }
-  FakePlatform platform_;
-  RunState run_;
-};
-
-class TemplatesTest : public ::testing::Test, protected Machine {
+// A template printer on the in-memory machine, standard output redirected
+// (the keyboard still read) or on the screen.
+class TemplatesTest : public ::testing::Test {
  protected:
-  explicit TemplatesTest(bool redirected = true) : Machine(redirected) {}
+  explicit TemplatesTest(bool redirected = true)
+      : rig_(redirected ? kOutputRedirected : testing::MachineSetup{}) {}
 
   // Everything written since the last call.
   std::string Output() {
@@ -90,10 +88,11 @@ class TemplatesTest : public ::testing::Test, protected Machine {
     return code;
   }
 
-  Console console_{platform_, run_};
-  TextSpace space_{64 * 1024};
-  Arithmetic arithmetic_{ArithmeticPath::kHardware};
-  TemplatePrinter templates_{console_, space_, arithmetic_};
+  MachineRig rig_;
+  FakePlatform& platform_ = rig_.platform;
+  Console& console_ = rig_.console();
+  TextSpace& space_ = rig_.texts();
+  TemplatePrinter& templates_ = rig_.templates();
   size_t taken_ = 0;
 };
 
@@ -711,17 +710,16 @@ TEST_F(TemplatesTest, KeptTemplatesPrintAsFreshlyParsedOnes) {
   TextVariable variable(space_);
   char reused[64];  // other bytes in the same place, statement after statement
   auto fresh = [&](const std::string& picture, float value) {
-    Machine machine(true);
-    Console console(machine.platform_, machine.run_);
-    TextSpace space(4096);
-    TemplatePrinter printer(console, space, arithmetic_);
+    MachineRig machine(kOutputRedirected);
+    machine.platform.text_space_room = 4096;
+    TemplatePrinter& printer = machine.templates();
     try {
       printer.BeginTemplate(TextConstant(picture));
       printer.PrintTemplatedItem(value, ItemEnd::kEndLine);
     } catch (const RuntimeError& e) {
-      return "error " + std::to_string(e.code) + machine.platform_.Output();
+      return "error " + std::to_string(e.code) + machine.platform.Output();
     }
-    return machine.platform_.Output();
+    return machine.platform.Output();
   };
   int statement = 0;
   for (int round = 0; round < 3; ++round) {
@@ -787,14 +785,13 @@ TEST_F(TemplatesTest, MoneyLinesInOnePieceMatchTheGeneralWay) {
     std::replace(result.begin(), result.end(), 'D', 'E');
     return result;
   };
-  Machine model_machine(true);
-  Console model_console(model_machine.platform_, model_machine.run_);
-  TemplatePrinter model(model_console, space_, arithmetic_);
+  MachineRig model_machine(kOutputRedirected);
+  TemplatePrinter& model = model_machine.templates();
   for (const char* picture : pictures) {
     for (float first : values) {
       for (float second : {values[5], values[7], values[11]}) {
         const std::string single = statement(templates_, platform_, picture, first, second);
-        const std::string widened = statement(model, model_machine.platform_, picture,
+        const std::string widened = statement(model, model_machine.platform, picture,
                                               double{first}, double{second});
         ASSERT_EQ(single, widened) << "'" << picture << "' " << first << ", " << second;
       }
@@ -817,11 +814,10 @@ TEST_F(TemplatesTest, TemplateTemporariesAreReleasedCopiedOrNot) {
 // statement (here a text value that needs the space compacted): the rest of
 // the template still prints from where its bytes are now.
 TEST(TemplatePrinterTest, TemplateMovedByTheTextSpaceMidStatement) {
-  Machine machine(true);
-  Console console(machine.platform_, machine.run_);
-  TextSpace space(256);
-  Arithmetic arithmetic(ArithmeticPath::kHardware);
-  TemplatePrinter templates(console, space, arithmetic);
+  MachineRig machine(kOutputRedirected);
+  machine.platform.text_space_room = 256;
+  TextSpace& space = machine.texts();
+  TemplatePrinter& templates = machine.templates();
   TextVariable below(space);
   TextAssign(space, TextConstant(std::string(100, 'b')), below);
   templates.BeginTemplate(TextConstant("<#|abc|!|#>"));
@@ -832,7 +828,7 @@ TEST(TemplatePrinterTest, TemplateMovedByTheTextSpaceMidStatement) {
   templates.PrintTemplatedItem(MakeTemporary(space, TextConstant(std::string(150, 'y')).Bytes()),
                                ItemEnd::kKeepPosition);
   templates.PrintTemplatedItem(int16_t{2}, ItemEnd::kEndLine);
-  EXPECT_EQ(machine.platform_.Output(), "<1|abc|y|2>\r\n");
+  EXPECT_EQ(machine.platform.Output(), "<1|abc|y|2>\r\n");
 }
 
 TEST_F(TemplatesTest, BeginTemplatePrintsNothing) {
