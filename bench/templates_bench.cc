@@ -19,6 +19,7 @@
 #include "templates/template_field.h"
 #include "templates/templates.h"
 #include "ledger/ordering.h"
+#include "tests/dialogue.h"
 #include "tests/machine_rig.h"
 
 namespace varnhold {
@@ -124,14 +125,14 @@ void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
     printer.DropOutput();
   }
 }
-BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, "CREDIT: $$###,###.##");
+BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, testing::kCreditTemplate);
 
 // The ledger's posting lines: the debit and the credit template taking
 // turns (each change copies the template, as every statement of another
 // template does), then the balance template, each given as its constant.
 void BM_PostingLines(benchmark::State& state) {
-  static constexpr TextConstant kTemplates[] = {"DEBIT:  $$###,###.##", "CREDIT: $$###,###.##",
-                                                "Your Balance is $$##,###,###.##"};
+  static constexpr TextConstant kTemplates[] = {testing::kDebitTemplate, testing::kCreditTemplate,
+                                                testing::kBalanceTemplate};
   RedirectedPrinter printer;
   TemplatePrinter& templates = printer.templates;
   size_t i = 0;
@@ -148,7 +149,7 @@ BENCHMARK(BM_PostingLines);
 void BM_MoneyLine(benchmark::State& state) {
   const TemplateField field = FieldOf(kCreditField);
   MoneyLine line;
-  line.Plan(field, TextConstant("CREDIT: ").Bytes(), {});
+  line.Plan(field, TextConstant(testing::Label(testing::kCreditTemplate)).Bytes(), {});
   char room[MoneyLine::kRoom];
   size_t i = 0;
   for (auto _ : state) {

@@ -249,10 +249,10 @@ TEST_F(TemplatesTest, MoneyFieldsMatchExactHalfAwayRounding) {
   for (int i = 0; i < 20000; ++i) {
     float value = mantissa(random) * std::pow(10.0f, static_cast<float>(scale(random)));
     if (i % 4 == 0) value = std::round(value * 1000.0f) / 1000.0f;  // ties
-    ASSERT_EQ(Line(kBalance, value), "Your Balance is " + ExpectedMoney(value, 15))
+    ASSERT_EQ(Line(kBalance, value), std::string(testing::Label(kBalance)) + ExpectedMoney(value, 15))
         << value;
     if (std::fabs(value) < 1e9f) {
-      ASSERT_EQ(Line(kCredit, value), "CREDIT: " + ExpectedMoney(value, 12))
+      ASSERT_EQ(Line(kCredit, value), std::string(testing::Label(kCredit)) + ExpectedMoney(value, 12))
           << value;
     }
   }
@@ -533,8 +533,8 @@ TEST(MoneyLineAgreementTest, SameBytesAsTheGeneralWayOnEveryValueWhereTheyCouldP
   };
   std::vector<Line> lines;
   for (const char* picture : {"$$##,###,###.##", "$$###,###.##"}) {
-    for (const char* before : {"", "Your Balance is "}) {
-      Line line{before, field_of(picture), {}};
+    for (const std::string_view before : {std::string_view(), testing::Label(kBalance)}) {
+      Line line{std::string(before), field_of(picture), {}};
       ASSERT_TRUE(line.line.Plan(line.field, TextConstant(before).Bytes(), {}));
       lines.push_back(std::move(line));
     }
