@@ -412,13 +412,15 @@ std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
                       (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
     screen_.RecordScrolledOut(true);
     return std::make_unique<PlainRenderer>(
-        glyphs_, pipe ? PlainRenderer::LineEnd::kTakeBack : PlainRenderer::LineEnd::kNewLine);
+        glyphs_, pipe ? PlainRenderer::LineEnd::kTakeBack : PlainRenderer::LineEnd::kNewLine,
+        SizeOf(terminal_fd_).columns);
   }
   const TerminalCapabilities capabilities =
       TerminalCapabilities::FromTerminfo(getenv("TERM"), terminal_fd_);
   if (!capabilities.addressable) {
     screen_.RecordScrolledOut(true);
-    return std::make_unique<PlainRenderer>(glyphs_, PlainRenderer::LineEnd::kNewLine);
+    return std::make_unique<PlainRenderer>(glyphs_, PlainRenderer::LineEnd::kNewLine,
+                                           SizeOf(terminal_fd_).columns);
   }
   // The renderer takes the terminal's whole size, and hands every row that
   // leaves the window to the terminal's history.
