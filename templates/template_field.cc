@@ -417,67 +417,96 @@ constexpr std::array<std::array<char, 4000>, 2> kFirstGroups = [] {
   return tables;
 }();
 
-constexpr char kZeros[TemplateField::kMaxWidth] = {
-    '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
-    '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+// The digits of a number rounded to a field's decimals, in the two forms
+// the fixed layout takes them. Each puts the decimals after the point and
+// the integer digits (a count given, commas counted apart) before it, right
+// to left in groups of three with a comma before each group but the first
+// when `step` is 4 (3: each comma covered by the next group); each copy
+// may write up to four bytes left of the digits, which the layout covers.
 
-// A number rounded to a field's decimals as the fixed form takes it: the
-// integer part, its count of digits (0 below 1), and the first `places`
-// decimals (the rest are "0") as an integer.
-template <class Whole>
-struct FixedParts {
-  bool negative;
-  int integer_digits;
-  Whole whole;
-  uint64_t fraction;
-  int places;
+// The sixteen digits (or an infinity's or a NaN's text) at fixed places
+// around a point at kRunPoint, "0" wherever the string has none.
+constexpr int kRunPoint = 32;
+// Past the point: the furthest a string can start (just before the last
+// decimal of the widest field) and 16 + 16 bytes.
+constexpr int kRunSize = kRunPoint + TemplateField::kMaxWidth + 32;
+class StringDigits {
+ public:
+  // REQUIRES: s is rounded to k decimals and s.I <= kRunPoint.
+  StringDigits(const Significand& s, int k) {
+    std::memset(run_, '0', sizeof run_);
+    // A string rounded to k decimals ends at the k-th or before it, unless
+    // it lies wholly past them (all of them "0"). It goes in as sixteen
+    // bytes, those past its end put back to "0".
+    if (!s.zero && s.I + k > 0) {
+      std::memcpy(run_ + kRunPoint - s.I, s.digits, 16);
+      std::memset(run_ + kRunPoint - s.I + s.count, '0', 16);
+    }
+  }
+  void PutDecimals(char* point) const {
+    std::memcpy(point + 1, run_ + kRunPoint, TemplateField::kMaxWidth);
+  }
+  void PutInteger(char* point, int digits, int step) const {
+    char* c = point;
+    const char* digit = run_ + kRunPoint;
+    for (; digits > 3; digits -= 3, digit -= 3, c -= step) {
+      std::memcpy(c - 4, digit - 4, 4);
+      c[-4] = ',';
+    }
+    std::memcpy(c - 4, digit - 4, 4);
+  }
+
+ private:
+  char run_[kRunSize];
+};
+
+// An amount in hundredths as its whole part and its two decimals.
+struct CentsDigits {
+  uint32_t whole;
+  uint32_t fraction;
+
+  void PutDecimals(char* point) const {
+    std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
+  }
+  void PutInteger(char* point, int, int step) const {
+    char* c = point;
+    uint32_t rest = whole;
+    for (; rest >= 1000; rest /= 1000, c -= step) {
+      std::memcpy(c - 4, kGroups.data() + 4 * (rest % 1000), 4);
+    }
+    std::memcpy(c - 4, kGroups.data() + 4 * rest, 4);
+  }
 };
 
 // The fixed form, right to left from the point: the decimals and a
-// trailing sign after it, the integer digits W before it in groups of three
-// (commas counted, and the "0" before the point of a number below 1), then
-// "need" = W + sign + dollar - positions decides between fill (need <= 0),
-// the "%" form (1 to 4) and the exponential form (beyond: nothing laid
-// out). Each piece is a fixed-size copy that may write past it, only ever
-// to the left, where a later piece (or nothing that is returned) lands.
-template <class Whole>
+// trailing sign after it, the integer digits W before it (commas counted,
+// and the "0" before the point of a number below 1), then "need" = W +
+// sign + dollar - positions decides between fill (need <= 0), the "%" form
+// (1 to 4) and the exponential form (beyond: nothing laid out). Each piece
+// is a fixed-size copy that may write past it, only ever to the left, where
+// a later piece (or nothing that is returned) lands. `integer_digits` is 0
+// below 1.
+template <class Digits>
 [[gnu::always_inline]] inline std::optional<std::string_view> LayoutFixed(
-    const TemplateField& field, const FixedParts<Whole>& n, char* point) {
-  const TemplateField::SignSide& side = field.sides[n.negative];
-  int integer_digits = n.integer_digits > 0 ? n.integer_digits : 1;
+    const TemplateField& field, bool negative, int integer_digits, const Digits& digits,
+    char* point) {
+  const TemplateField::SignSide& side = field.sides[negative];
+  const bool below_one = integer_digits <= 0;
+  if (below_one) integer_digits = 1;
   const int commas = field.thousands_separators ? (integer_digits - 1) / 3 : 0;
   int need = integer_digits + commas - side.digit_positions;
-  if (n.integer_digits == 0 && need >= 1) {  // the "0" before the point takes a fill position, and there is none
+  if (below_one && need >= 1) {  // the "0" before the point takes a fill position, and there is none
     integer_digits = 0;
     --need;
   }
   if (need > 4) [[unlikely]] return std::nullopt;
 
   point[0] = '.';
-  std::memcpy(point + 1, kZeros, sizeof kZeros);
-  uint64_t fraction = n.fraction;
-  char* c = point + 1 + n.places;
-  for (; c >= point + 3; fraction /= 100) {
-    c -= 2;
-    std::memcpy(c, kGroups.data() + 4 * (fraction % 100) + 2, 2);
-  }
-  if (c == point + 2) point[1] = static_cast<char>('0' + fraction);
+  digits.PutDecimals(point);
   char* const end = point + field.tail_length;
   if (field.trailing_sign) end[-1] = side.trailing;
-
-  // The integer digits: whole groups of three while more digits come, then
-  // the first group with its leading zeros, which the lead covers. Without
-  // commas each group's comma is covered by the next group.
-  c = point;
-  Whole rest = n.whole;
-  while (rest >= 1000) {
-    const Whole higher = rest / 1000;
-    std::memcpy(c - 4, kGroups.data() + 4 * static_cast<unsigned>(rest - higher * 1000), 4);
-    c -= field.group_step;
-    rest = higher;
-  }
-  std::memcpy(c - 4, kGroups.data() + 4 * static_cast<unsigned>(rest), 4);
-  c = point - (integer_digits + commas);
+  digits.PutInteger(point, integer_digits, field.group_step);
+  char* c = point - (integer_digits + commas);
   std::memcpy(c - kLiteralRoom, side.lead, kLiteralRoom);
   c -= side.lead_length;
   char* start = point - field.integer_positions;
@@ -486,26 +515,6 @@ template <class Whole>
     *start = '%';
   }
   return std::string_view(start, static_cast<size_t>(end - start));
-}
-
-// The fixed form's parts of a digit string rounded to k decimals, which
-// then ends at the k-th decimal or before it, unless it lies wholly past
-// them (all of them "0"). The integer part can have more digits than a
-// 64-bit integer holds (a field takes up to 28 with its "%").
-__extension__ typedef unsigned __int128 Wide;
-FixedParts<Wide> PartsOf(const Significand& s, bool negative, int k) {
-  FixedParts<Wide> n{negative, s.I > 0 ? s.I : 0, 0, 0, 0};
-  if (s.zero || s.I + k <= 0) return n;
-  const int integer_from_string = std::clamp(s.I, 0, s.count);
-  for (int j = 0; j < integer_from_string; ++j) n.whole = 10 * n.whole + (s.digits[j] - '0');
-  for (int j = integer_from_string; j < s.I; ++j) n.whole *= 10;
-  // Decimal j + 1 is digit I + j of the string.
-  for (int j = std::max(s.I, 0); j < s.count; ++j) {
-    n.fraction = 10 * n.fraction + static_cast<uint64_t>(s.digits[j] - '0');
-  }
-  n.places = s.count - s.I;
-  if (n.places < 0) n.places = 0;
-  return n;
 }
 
 }  // namespace
@@ -519,12 +528,12 @@ std::string_view LayOutNumber(const TemplateField& field, const DecimalDigits& d
   // and so change the commas and the fit.
   Significand s(digits);
   s.RoundTo(s.I + field.fraction_digits);
-  const bool negative = digits.sign == '-';
   // More integer digits than any field with its "%" takes: the exponential
   // form.
   if (s.I <= TemplateField::kMaxWidth + 4) {
+    const StringDigits string_digits(s, field.fraction_digits);
     if (const std::optional<std::string_view> laid_out =
-            LayoutFixed(field, PartsOf(s, negative, field.fraction_digits), room + kPoint)) {
+            LayoutFixed(field, digits.sign == '-', s.I, string_digits, room + kPoint)) {
       return *laid_out;
     }
   }
@@ -538,17 +547,14 @@ namespace {
 // LayOutCents of an amount that does not fit its field with room to spare.
 [[gnu::noinline]] std::string_view LayOutCentsInPieces(const TemplateField& field, Cents cents,
                                                        char* point) {
-  FixedParts<uint32_t> n;
-  n.negative = cents.negative;
-  n.whole = cents.hundredths / 100;
-  n.fraction = cents.hundredths - n.whole * 100;
-  n.places = 2;
+  const CentsDigits digits{cents.hundredths / 100, cents.hundredths % 100};
   // Below 2^23 the whole part has at most seven digits: the bit length
   // gives the count to within one (1233 / 4096 is just above log10 2).
   static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  const int guess = (std::bit_width(n.whole) * 1233) >> 12;
-  n.integer_digits = guess + (n.whole >= kPowers[guess] ? 1 : 0);
-  return LayoutFixed(field, n, point).value_or(std::string_view());
+  const int guess = (std::bit_width(digits.whole) * 1233) >> 12;
+  const int integer_digits = guess + (digits.whole >= kPowers[guess] ? 1 : 0);
+  return LayoutFixed(field, cents.negative, integer_digits, digits, point)
+      .value_or(std::string_view());
 }
 
 }  // namespace
