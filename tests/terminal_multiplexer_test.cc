@@ -166,7 +166,7 @@ TEST_P(TmuxResizeTest, HistoryAndScreenHoldEveryLineOnce) {
   if (!Installed("tmux")) GTEST_SKIP() << "tmux is missing (scripts/install-deps installs it)";
   const Growth& g = GetParam();
   Tmux tmux(g.rows, 80, Program("tmux-256color"));
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen().find("Type starting balance") != std::string::npos; }))
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen().find(testing::RowText(testing::kStartingBalancePrompt)) != std::string::npos; }))
       << tmux.Screen();
   std::string replies;
   ASSERT_NO_FATAL_FAILURE(AnswerFourteen(tmux, [&] { return tmux.Screen(); }, replies));
@@ -223,7 +223,7 @@ TEST_P(ScreenResizeTest, HistoryAndScreenHoldEveryLineOnce) {
     std::ifstream file(copy);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   };
-  ASSERT_TRUE(WaitFor([&] { return tmux.Screen().find("Type starting balance") != std::string::npos; }))
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen().find(testing::RowText(testing::kStartingBalancePrompt)) != std::string::npos; }))
       << tmux.Screen();
   std::string replies;
   ASSERT_NO_FATAL_FAILURE(AnswerFourteen(tmux, [&] { return tmux.Screen(); }, replies));
