@@ -50,9 +50,7 @@ uint32_t OutputActionsAt(const uint8_t* p) {
   if constexpr (W == 16) {
     return OutputActions(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   } else if constexpr (W == 8) {
-    int64_t word;
-    std::memcpy(&word, p, 8);
-    return OutputActions(_mm_cvtsi64_si128(word)) & 0xFF;
+    return OutputActions(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))) & 0xFF;
   } else {
     int32_t word;
     std::memcpy(&word, p, 4);
