@@ -38,15 +38,16 @@
 
 #include "platform/fake_platform.h"
 #include "program/startup.h"
+#include "tests/dialogue.h"
 
 namespace {
 
-constexpr std::string_view kBanner =
-    "===============================================\r\n"
-    " Varnhold \r\n";
-constexpr std::string_view kBalancePrompt = "Type starting balance, then press <ENTER>: ";
-constexpr std::string_view kContinuePrompt = "Enter Y for Yes to Continue or N for No to Stop ? ";
-constexpr std::string_view kRedo = "Redo from start\r\n";
+using varnhold::testing::EntryPrompt;
+using varnhold::testing::Label;
+using varnhold::testing::ReportLine;
+namespace dialogue = varnhold::testing;
+
+const std::string kRedo = std::string(dialogue::kRedoFromStart) + "\r\n";
 
 [[noreturn]] void Fail(const std::string& what, const std::string& transcript, size_t at) {
   std::fprintf(stderr, "ledger fuzzer: %s at byte %zu of the transcript\n", what.c_str(), at);
@@ -195,15 +196,12 @@ class Dialogue {
       : replies_(SplitReplies(input)), t_(std::move(transcript)) {}
 
   void Check() {
-    t_.Expect(kBanner, "the banner");
-    // The rest of the banner: rights, rule, six instruction lines, one empty.
-    for (int line = 0; line < 8; ++line) t_.Line();
-    t_.Expect("\r\n", "the empty line after the banner");
+    t_.Expect(dialogue::Banner(), "the banner");
 
     // Starting balance.
     std::optional<float> balance;
     bool ended = false;
-    std::string prompt(kBalancePrompt);
+    std::string prompt(dialogue::kStartingBalancePrompt);
     for (;;) {
       const Reply* reply = Ask(prompt);
       if (reply == nullptr) return;
@@ -211,12 +209,12 @@ class Dialogue {
         balance = PlainAmount(echo_);
         break;
       }
-      prompt = kBalancePrompt;
+      prompt = dialogue::kStartingBalancePrompt;
     }
 
     while (!ended) {
       // Cycle start.
-      t_.Expect("Your Balance is ", "the balance line");
+      t_.Expect(Label(dialogue::kBalanceTemplate), "the balance line");
       const double shown = MoneyValue(t_, t_.Line());
       if (balance) ExpectMoney(t_, shown, *balance, "the balance line");
 
@@ -224,7 +222,7 @@ class Dialogue {
       std::vector<std::optional<float>> amounts;
       bool count_known = true;
       for (int entry = 1; entry <= 100; ++entry) {
-        std::string ask = " " + std::to_string(entry) + " ) Enter transaction amount (0 to end): ";
+        std::string ask = EntryPrompt(entry);
         const Reply* reply = nullptr;
         for (;;) {
           reply = Ask(ask);
@@ -244,7 +242,7 @@ class Dialogue {
         if (entry == 100) {
           count_known = false;
           amounts.push_back(amount);
-        } else if (t_.Peek(" " + std::to_string(entry + 1) + " ) Enter")) {
+        } else if (t_.Peek(EntryPrompt(entry + 1))) {
           amounts.push_back(amount);
         } else {
           break;
@@ -261,8 +259,8 @@ class Dialogue {
       double previous = INFINITY;
       size_t posted = 0;
       for (;; ++posted) {
-        const bool credit = t_.Take("CREDIT: ");
-        if (!credit && !t_.Take("DEBIT:  ")) break;
+        const bool credit = t_.Take(Label(dialogue::kCreditTemplate));
+        if (!credit && !t_.Take(Label(dialogue::kDebitTemplate))) break;
         if (posted == amounts.size()) t_.Fail("more posted lines than amounts");
         const size_t i = posted;
         const double value = MoneyValue(t_, t_.Line());
@@ -274,7 +272,7 @@ class Dialogue {
         ExpectMoney(t_, value, order[i], "a posted line");
         const float sum = order[i] + *balance;  // one rounding to a Single
         if (!std::isfinite(sum)) {
-          t_.Expect("\r\nOverflow in module ZEMRO    at address ", "the overflow report");
+          t_.Expect("\r\n" + ReportLine(dialogue::kOverflow, ""), "the overflow report");
           t_.Line();
           t_.ExpectEnd("the overflow report");
           expected_exit_code = 1;
@@ -284,7 +282,7 @@ class Dialogue {
       }
       if (!known) balance.reset();
       const bool all_posted = posted == amounts.size() || (!count_known && posted + 1 == amounts.size());
-      if (t_.Peek("\r\nOverflow in module")) {
+      if (t_.Peek("\r\n" + ReportLine(dialogue::kOverflow, ""))) {
         if (known) t_.Fail("an overflow the sums do not make");
         t_.Take("\r\n");
         t_.Line();
@@ -294,15 +292,14 @@ class Dialogue {
       }
       if (!all_posted) t_.Fail("fewer posted lines than amounts");
       t_.Expect("\r\n", "the empty line before the total");
-      const std::string dashes = t_.Line();
-      if (dashes.empty() || dashes.find_first_not_of('-') != std::string::npos) t_.Fail("the dash line");
-      t_.Expect("Final Total: ", "the total line");
+      t_.Expect(std::string(dialogue::kDashLine) + "\r\n", "the dash line");
+      t_.Expect(Label(dialogue::kTotalTemplate), "the total line");
       const double total = MoneyValue(t_, t_.Line());
       if (balance) ExpectMoney(t_, total, *balance, "the final total");
 
       // Continue?
       for (;;) {
-        const Reply* reply = Ask(std::string(kContinuePrompt));
+        const Reply* reply = Ask(dialogue::kContinuePrompt);
         if (reply == nullptr) return;
         if (Refused()) continue;
         std::string trimmed = echo_;
@@ -334,12 +331,12 @@ class Dialogue {
     if (bells > 0 && echo) t_.Fail("a beep for a plain reply that fits");
     switch (reply.end) {
       case Reply::End::kBreak:
-        t_.Expect("*Break*", "the break report");
+        t_.Expect(dialogue::kBreak, "the break report");
         t_.ExpectEnd("the break report");
         expected_exit_code = 0;
         return nullptr;
       case Reply::End::kInputEnd:
-        t_.Expect("\r\nInput past end of file", "the end-of-input report");
+        t_.Expect("\r\n" + std::string(dialogue::kInputPastEndOfFile), "the end-of-input report");
         t_.Line();
         t_.ExpectEnd("the end-of-input report");
         expected_exit_code = 1;

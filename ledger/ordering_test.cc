@@ -11,25 +11,15 @@
 #include <functional>
 #include <vector>
 
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
 
-struct Machine {
-  Machine() {
-    platform.output_is_console = false;
-    run.output_redirected = true;
-  }
-  FakePlatform platform;
-  RunState run;
-};
-
 // Every case on both arithmetic paths: the comparisons of the ordering and
 // the posting additions have a hardware and a software form.
-class OrderingTest : public ::testing::TestWithParam<ArithmeticPath>,
-                     protected Machine {
+class OrderingTest : public ::testing::TestWithParam<ArithmeticPath> {
  protected:
   void Enter(const std::vector<float>& amounts) {
     v_.entry_count = static_cast<int16_t>(amounts.size());
@@ -44,11 +34,12 @@ class OrderingTest : public ::testing::TestWithParam<ArithmeticPath>,
     return bits;
   }
 
-  Console console_{platform, run};
-  TextSpace space_{64 * 1024};
-  Arithmetic arithmetic_{GetParam()};
-  TemplatePrinter templates_{console_, space_, arithmetic_};
-  LedgerVariables v_{space_};
+  testing::MachineRig rig_{{.output_redirected = true, .path = GetParam()}};
+  FakePlatform& platform = rig_.platform;
+  RunState& run = rig_.run();
+  const Arithmetic& arithmetic_ = rig_.arithmetic();
+  TemplatePrinter& templates_ = rig_.templates();
+  LedgerVariables v_{rig_.texts()};
 };
 
 std::vector<float> Ascending(int count) {

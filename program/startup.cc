@@ -142,6 +142,13 @@ FloatingPointStart StartFloatingPoint(std::span<const std::string> environment,
   return start;
 }
 
+RunState RunStateOf(const Platform& platform) {
+  RunState run;
+  run.input_redirected = !platform.StandardInputIsConsole();
+  run.output_redirected = !platform.StandardOutputIsConsole();
+  return run;
+}
+
 int RunProgram(Platform& platform) {
   const SystemVersion version = platform.Version();
   // The ledger cannot run at all: nothing is written, but the end is still
@@ -151,9 +158,7 @@ int RunProgram(Platform& platform) {
     return kFailureExitCode;
   }
 
-  RunState run;
-  run.input_redirected = !platform.StandardInputIsConsole();
-  run.output_redirected = !platform.StandardOutputIsConsole();
+  RunState run = RunStateOf(platform);
   Console console(platform, run);
   SavedBreakSetting break_setting(platform);
 

@@ -37,6 +37,7 @@
 
 #include "numbers/arithmetic.h"
 #include "platform/platform.h"
+#include "runtime/run_state.h"
 
 namespace varnhold {
 
@@ -59,6 +60,10 @@ struct FloatingPointStart {
 };
 FloatingPointStart StartFloatingPoint(std::span<const std::string> environment,
                                       bool has_extended_hardware);
+
+// The run state start-up makes: a handle is redirected when the platform
+// says it is not the console. The error and the statement offset start at 0.
+RunState RunStateOf(const Platform& platform);
 
 // Runs the program from start-up to termination and ends the process through
 // Platform::EndProcess. Returns the exit code only where the platform's end

@@ -8,15 +8,21 @@
 
 #include "platform/fake_platform.h"
 #include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
 
 using Trace = std::vector<std::string>;
 
-constexpr std::string_view kBannerStart =
-    "===============================================\r\n";
-const std::string kOverflowReport = testing::ReportLine("Overflow", "");
+using testing::FrameError;
+using testing::kFloatingPointNotLoaded;
+using testing::kIntegerDivideByZero;
+using testing::kRequiresNewerSystem;
+using testing::kStackOverflow;
+
+const std::string kBannerStart = std::string(testing::kRuleLine) + "\r\n";
+const std::string kOverflowReport = testing::ReportLine(testing::kOverflow, "");
 
 std::string Trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
@@ -42,6 +48,34 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.ends_with(end);
 }
 
+// --- the run state ---------------------------------------------------------
+
+// Each handle is redirected exactly when the platform says it is not the
+// console, and nothing else is set.
+TEST(StartUpTest, TheRunStateTakesEachHandlesRedirectionFromThePlatform) {
+  for (bool input_console : {true, false}) {
+    for (bool output_console : {true, false}) {
+      FakePlatform platform;
+      platform.input_is_console = input_console;
+      platform.output_is_console = output_console;
+      const RunState run = RunStateOf(platform);
+      EXPECT_EQ(run.input_redirected, !input_console);
+      EXPECT_EQ(run.output_redirected, !output_console);
+      EXPECT_EQ(run.current_error, 0);
+      EXPECT_EQ(run.statement_offset, 0);
+    }
+  }
+}
+
+// The unit tests' machine makes its run state the same way, once: a handle
+// redirected on its platform after that is refused, not run apart.
+TEST(StartUpTest, TheTestMachineRefusesARedirectionChangedAfterItsRunState) {
+  testing::MachineRig rig;
+  rig.console();
+  rig.platform.output_is_console = false;
+  EXPECT_THROW(rig.templates(), testing::MachineRig::RedirectionChanged);
+}
+
 // --- the version tests -----------------------------------------------------
 
 // Below 2.00 the program ends at once, with nothing written and nothing
@@ -54,7 +88,7 @@ TEST(StartUpTest, TheSystemVersionDecidesWhetherTheLedgerRuns) {
     std::string output;  // all of it; for a ledger run, its start
     Trace trace;         // when the ledger does not run
   };
-  const std::string kRefusal = "\r\nRequires DOS 2.10 or later\r\n";
+  const std::string kRefusal = "\r\n" + std::string(kRequiresNewerSystem) + "\r\n";
   const Case cases[] = {
       {{1, 0}, 1, "", {}},
       {{1, 99}, 1, "", {}},
@@ -87,7 +121,7 @@ TEST(StartUpTest, OnTheScreenTheVersionMessageHasALineOfItsOwnAndNoKeyWait) {
   platform.Screen().SetCursor(7, 1);  // where the shell left it
   EXPECT_EQ(RunProgram(platform), 1);
   EXPECT_EQ(Trimmed(platform.Row(7)), "");
-  EXPECT_EQ(Trimmed(platform.Row(8)), "Requires DOS 2.10 or later");
+  EXPECT_EQ(Trimmed(platform.Row(8)), kRequiresNewerSystem);
   EXPECT_EQ(platform.trace, (Trace{"release"}));
   EXPECT_EQ(platform.Screen().CursorRow(), 9);
   EXPECT_EQ(platform.Screen().CursorColumn(), 1);
@@ -102,17 +136,14 @@ TEST(StartUpTest, FrameErrorsEndWith255AndNoKeyWaitBeforeTheLedgerStarts) {
     std::string bytes;
   };
   const Case cases[] = {
-      {{.stack_fits = false},
-       "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
-      {{.floating_point_starts = false},
-       "\r\nrun-time error R6002\r\n- floating point not loaded\r\n"},
-      {{.divide_error_during_start_up = true},
-       "\r\nrun-time error R6003\r\n- integer divide by 0\r\n"},
+      {{.stack_fits = false}, FrameError(kStackOverflow)},
+      {{.floating_point_starts = false}, FrameError(kFloatingPointNotLoaded)},
+      {{.divide_error_during_start_up = true}, FrameError(kIntegerDivideByZero)},
       // The first failure in start-up order is the one shown.
       {{.stack_fits = false, .floating_point_starts = false},
-       "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
+       FrameError(kStackOverflow)},
       {{.floating_point_starts = false, .divide_error_during_start_up = true},
-       "\r\nrun-time error R6002\r\n- floating point not loaded\r\n"},
+       FrameError(kFloatingPointNotLoaded)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -131,8 +162,12 @@ TEST(StartUpTest, FrameErrorOnTheScreenWaitsForNoKey) {
   platform.frame.divide_error_during_start_up = true;
   platform.TypeText("x");
   EXPECT_EQ(RunProgram(platform), 255);
-  EXPECT_EQ(Trimmed(platform.Row(2)), "run-time error R6003");
-  EXPECT_EQ(Trimmed(platform.Row(3)), "- integer divide by 0");
+  // The message's two lines, each on its row.
+  const std::string_view message = kIntegerDivideByZero;
+  const size_t break_at = message.find("\r\n");
+  EXPECT_EQ(Trimmed(platform.Row(2)),
+            testing::kRunTimeErrorHeading + std::string(message.substr(0, break_at)));
+  EXPECT_EQ(Trimmed(platform.Row(3)) + "\r\n", message.substr(break_at + 2));
   EXPECT_EQ(platform.keys.size(), 1u);
   EXPECT_EQ(platform.pauses, 0);
 }
@@ -142,7 +177,7 @@ TEST(StartUpTest, NoRoomForTheTextSpaceIsOutOfMemoryWithExitCode1) {
   Redirect(platform, "100\r\n");
   platform.text_space_room = 0;
   EXPECT_EQ(RunProgram(platform), 1);
-  EXPECT_EQ(platform.output, "\r\nOut of memory\r\n");
+  EXPECT_EQ(platform.output, "\r\n" + std::string(testing::kOutOfMemory) + "\r\n");
   EXPECT_EQ(platform.trace, (Trace{"release"}));  // BREAK never switched off
 }
 
@@ -212,8 +247,7 @@ TEST(StartUpTest, TheNo87NoticeAlsoPrecedesStartUpFailures) {
   platform.frame.floating_point_starts = false;
   EXPECT_EQ(RunProgram(platform), 255);
   EXPECT_EQ(
-      platform.output,
-      "off\r\n\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+      platform.output, "off\r\n" + FrameError(kFloatingPointNotLoaded));
 }
 
 TEST(StartUpTest, OnTheScreenTheNo87NoticeIsGlyphsNotControlSequences) {
@@ -227,7 +261,7 @@ TEST(StartUpTest, OnTheScreenTheNo87NoticeIsGlyphsNotControlSequences) {
   EXPECT_EQ(platform.Row(1).substr(0, 7),
             "\x1b[2J\x9b"
             "1m");
-  EXPECT_EQ(Trimmed(platform.Row(3)), "Requires DOS 2.10 or later");
+  EXPECT_EQ(Trimmed(platform.Row(3)), kRequiresNewerSystem);
 }
 
 // --- the exit code ----------------------------------------------------------
@@ -309,8 +343,8 @@ TEST(TerminationTest, NormalEndHasNoKeyWaitAndGivesEverythingBack) {
   const TextScreen& screen = platform.Screen();
   EXPECT_TRUE(screen.CursorVisible());
   EXPECT_EQ(screen.Shape(), CursorShape::StartUp);
-  EXPECT_EQ(Trimmed(platform.Row(screen.CursorRow() - 1)).substr(0, 5),
-            "Enter");
+  EXPECT_TRUE(Trimmed(platform.Row(screen.CursorRow() - 1))
+                  .starts_with(testing::kContinuePrompt));
   EXPECT_EQ(screen.CursorColumn(), 1);
 }
 
@@ -321,7 +355,7 @@ TEST(TerminationTest, PostingOverflowReportsWaitsForAKeyAndEndsWith1) {
   platform.later_keys.push_back(CharacterKey('x'));
   EXPECT_EQ(RunProgram(platform), 1);
 
-  const int credit = RowStartingWith(platform, "CREDIT:");
+  const int credit = RowStartingWith(platform, testing::Label(testing::kCreditTemplate));
   ASSERT_NE(credit, 0);
   EXPECT_EQ(Trimmed(platform.Row(credit + 1)), "");
   EXPECT_EQ(Trimmed(platform.Row(credit + 2)),
@@ -347,10 +381,10 @@ TEST(TerminationTest, BreakStandsAfterTheTypedTextThenTheKeyWaitBelowIt) {
   platform.later_keys.push_back(CharacterKey('x'));
   EXPECT_EQ(RunProgram(platform), 0);
 
-  const int prompt = RowStartingWith(platform, "Type starting balance");
+  const int prompt = RowStartingWith(platform, testing::kStartingBalancePrompt);
   ASSERT_NE(prompt, 0);
   EXPECT_EQ(Trimmed(platform.Row(prompt)),
-            "Type starting balance, then press <ENTER>: 12*Break*");
+            testing::kStartingBalancePrompt + std::string("12") + testing::kBreak);
   EXPECT_EQ(Trimmed(platform.Row(prompt + 1)), testing::kHitAnyKey);
   EXPECT_EQ(platform.Screen().CursorRow(), prompt + 2);
   EXPECT_TRUE(platform.later_keys.empty());
@@ -404,13 +438,11 @@ TEST(TerminationTest, InputRedirectedEndOfInputMidLineReportsOnTheNextRow) {
   platform.input_is_console = false;
   platform.input = "25\r\n";
   EXPECT_EQ(RunProgram(platform), 1);
-  const int request =
-      RowStartingWith(platform, " 1 ) Enter transaction amount");
+  const int request = RowStartingWith(platform, testing::EntryPrompt(1));
   ASSERT_NE(request, 0);
-  EXPECT_EQ(Trimmed(platform.Row(request)),
-            " 1 ) Enter transaction amount (0 to end):");
+  EXPECT_EQ(Trimmed(platform.Row(request)), Trimmed(testing::EntryPrompt(1)));
   EXPECT_EQ(Trimmed(platform.Row(request + 1)),
-            testing::ReportLine("Input past end of file", "019A"));
+            testing::ReportLine(testing::kInputPastEndOfFile, "019A"));
   EXPECT_EQ(platform.pauses, 0);
 }
 
@@ -445,7 +477,7 @@ TEST(TerminationTest, EveryDeviceFailureOfStandardInputIsReportedByTheTable) {
     platform.input_failure = failed;
     EXPECT_EQ(RunProgram(platform), 1);
     EXPECT_TRUE(EndsWith(platform.output,
-                         "Type starting balance, then press <ENTER>: \r\n" +
+                         testing::kStartingBalancePrompt + std::string("\r\n") +
                              testing::ReportLine(c.text, "0112") + "\r\n"))
         << platform.output;
     EXPECT_EQ(platform.pauses, 0);
@@ -458,7 +490,8 @@ TEST(TerminationTest, ABreakByteInRedirectedInputEndsWithBreakAndNoLineBreak) {
            "12\x03"
            "34\r\n");
   EXPECT_EQ(RunProgram(platform), 0);
-  EXPECT_TRUE(EndsWith(platform.output, "<ENTER>: *Break*")) << platform.output;
+  EXPECT_TRUE(EndsWith(platform.output, testing::kStartingBalancePrompt + std::string(testing::kBreak)))
+      << platform.output;
   EXPECT_EQ(platform.pauses, 0);
   EXPECT_TRUE(platform.break_setting);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "tests/dialogue.h"
 
@@ -12,29 +13,29 @@ namespace {
 TEST(MessageTextTest, TextsAreExactIncludingTheirControlBytes) {
   struct Case {
     uint16_t number;
-    std::string_view text;
+    std::string text;
   };
   const Case cases[] = {
       {0x1002, "Syntax error"},
-      {0x1006, "Overflow"},
-      {0x103E, "Input past end of file"},
+      {0x1006, testing::kOverflow},
+      {0x103E, testing::kInputPastEndOfFile},
       {0x104C, "Path not found"},
-      {0x10FF, "Unprintable error"},
+      {0x10FF, testing::kUnprintableError},
       {0x8000, testing::kRedoFromStart},
       {0x8001, "Bytes free\r"},
       {0x8007, testing::kHitAnyKey},
       {0x8008, " in "},
       {0x800B, "module "},
       {0x800C, " at address "},
-      {0x800D, "*Break*"},
+      {0x800D, testing::kBreak},
       {0x9400, "No line number in "},
-      {0x9800, "Requires DOS 2.10 or later"},
-      {0x9802, "Out of memory"},
-      {0x9A00, "R6000\r\n- stack overflow\r\n"},
-      {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
-      {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
+      {0x9800, testing::kRequiresNewerSystem},
+      {0x9802, testing::kOutOfMemory},
+      {0x9A00, testing::kStackOverflow},
+      {0x9A02, testing::kFloatingPointNotLoaded},
+      {0x9A03, testing::kIntegerDivideByZero},
       {0x9A0F, "R6015\r\n- unexpected interrupt\r\n"},
-      {0x9AFF, "\r\nrun-time error "},
+      {0x9AFF, "\r\n" + std::string(testing::kRunTimeErrorHeading)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);

@@ -14,18 +14,7 @@ namespace {
 using testing::RunRedirected;
 using testing::RunResult;
 
-const std::string kBanner =
-    "===============================================\r\n"
-    " Varnhold \r\n"
-    " (C) Varnhold developers. All rights reserved. \r\n"
-    "===============================================\r\n"
-    " This program is easy to use. Just start by \r\n"
-    " Entering the starting balance then enter each \r\n"
-    " Transaction either as a credit like 67.09 or as \r\n"
-    " Debit like -786.09. After your done \r\n"
-    " Enter 0 or press enter you'll get the running balance.\r\n"
-    " Enter N for No when you are finished.\r\n"
-    "\r\n";
+const std::string kBanner = testing::Banner();
 const std::string kStartPrompt = testing::kStartingBalancePrompt;
 const std::string kContinue = testing::kContinuePrompt;
 const std::string kTotals = std::string("\r\n") + testing::kDashLine + "\r\n";
@@ -155,14 +144,14 @@ TEST(LedgerRedirectedTest, EndOfInputEndsWithTheReport) {
   EXPECT_EQ(run.output.substr(kBanner.size()),
             kStartPrompt + "5\r\n" + "Your Balance is           $5.00\r\n" +
                 Entry(1, "").substr(0, Entry(1, "").size() - 2) +
-                "\r\n" + testing::ReportLine("Input past end of file", "019A") + "\r\n");
+                "\r\n" + testing::ReportLine(testing::kInputPastEndOfFile, "019A") + "\r\n");
   EXPECT_EQ(run.exit_code, 1);
 }
 
 TEST(LedgerRedirectedTest, NoInputAtAllEndsWithTheReport) {
   RunResult run = RunRedirected("");
   EXPECT_EQ(run.output, kBanner + kStartPrompt + "\r\n" +
-                            testing::ReportLine("Input past end of file", "0112") + "\r\n");
+                            testing::ReportLine(testing::kInputPastEndOfFile, "0112") + "\r\n");
   EXPECT_EQ(run.exit_code, 1);
 }
 

@@ -11,13 +11,13 @@
 namespace varnhold {
 namespace {
 
+using testing::kBreak;
 using testing::Lines;
 using testing::RunOptions;
 using testing::RunRedirected;
 using testing::RunResult;
 
-constexpr std::string_view kBannerStart =
-    "===============================================\r\n";
+const std::string kBannerStart = std::string(testing::kRuleLine) + "\r\n";
 
 // Exactly four upper-case hexadecimal digits.
 bool IsHexWord(std::string_view text) {
@@ -33,17 +33,17 @@ TEST(LifecycleRedirectedTest,
   ASSERT_GE(lines.size(), 4u);
   const size_t n = lines.size();
   EXPECT_EQ(lines[n - 1], "");  // the report's line break is the last output
-  const std::string kReport = testing::ReportLine("Overflow", "");
+  const std::string kReport = testing::ReportLine(testing::kOverflow, "");
   EXPECT_TRUE(lines[n - 2].starts_with(kReport) &&
               IsHexWord(std::string_view(lines[n - 2]).substr(kReport.size())))
       << lines[n - 2];
   EXPECT_EQ(lines[n - 3], "");
-  EXPECT_TRUE(lines[n - 4].starts_with("CREDIT:")) << lines[n - 4];
+  EXPECT_TRUE(lines[n - 4].starts_with(testing::Label(testing::kCreditTemplate))) << lines[n - 4];
 }
 
 // The report of error 62 at the statement of `offset`, with its line end.
 std::string EndOfInput(std::string_view offset) {
-  return testing::ReportLine("Input past end of file", offset) + "\r\n";
+  return testing::ReportLine(testing::kInputPastEndOfFile, offset) + "\r\n";
 }
 
 TEST(LifecycleRedirectedTest, EndOfInputAtEachPromptIsError62WithItsPlace) {
@@ -86,7 +86,7 @@ TEST(LifecycleRedirectedTest, AnUnreadableStandardInputIsADeviceFailure) {
     RunResult run = RunRedirected("", options);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.output.ends_with(
-        "Type starting balance, then press <ENTER>: \r\n" +
+        testing::kStartingBalancePrompt + std::string("\r\n") +
         testing::ReportLine(c.report, "0112") + "\r\n"))
         << run.output;
   }
@@ -98,12 +98,12 @@ TEST(LifecycleRedirectedTest, ABreakByteEndsTheOutputWithBreakAndNoLineBreak) {
     std::string end;
   };
   const Case cases[] = {
-      {"12\x03", "<ENTER>: *Break*"},
+      {"12\x03", testing::kStartingBalancePrompt + std::string(kBreak)},
       {"12\x03"
        "100\r\n0\r\nN\r\n",
-       "<ENTER>: *Break*"},
-      {"100\r\n7\x03", "(0 to end): *Break*"},
-      {"100\r\n0\r\n\x03", "No to Stop ? *Break*"},
+       testing::kStartingBalancePrompt + std::string(kBreak)},
+      {"100\r\n7\x03", testing::EntryPrompt(1) + kBreak},
+      {"100\r\n0\r\n\x03", testing::kContinuePrompt + std::string(kBreak)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);

@@ -12,12 +12,19 @@ namespace varnhold {
 namespace {
 
 using testing::kDashLine;
+using testing::Label;
 using testing::Lines;
 using testing::RunRedirected;
 
-bool StartsWith(const std::string& line, const char* prefix) {
-  return line.rfind(prefix, 0) == 0;
+bool StartsWith(const std::string& line, std::string_view prefix) {
+  return line.starts_with(prefix);
 }
+
+// Each money line starts with its template's label.
+constexpr std::string_view kBalanceLabel = Label(testing::kBalanceTemplate);
+constexpr std::string_view kTotalLabel = Label(testing::kTotalTemplate);
+constexpr std::string_view kCreditLabel = Label(testing::kCreditTemplate);
+constexpr std::string_view kDebitLabel = Label(testing::kDebitTemplate);
 
 // The lines of each cycle from its first posting line (or the empty line
 // before the dashes) to its "Final Total" line.
@@ -26,18 +33,17 @@ std::vector<std::vector<std::string>> Cycles(const std::string& output) {
   std::vector<std::string> current;
   bool in_cycle = false;
   for (const std::string& line : Lines(output)) {
-    if (StartsWith(line, "Your Balance is ")) {
+    if (StartsWith(line, kBalanceLabel)) {
       in_cycle = true;
       current.clear();
       continue;
     }
     if (!in_cycle) continue;
-    if (StartsWith(line, "CREDIT:") || StartsWith(line, "DEBIT:") ||
-        line.empty() || line == kDashLine ||
-        StartsWith(line, "Final Total: ")) {
+    if (StartsWith(line, kCreditLabel) || StartsWith(line, kDebitLabel) ||
+        line.empty() || line == kDashLine || StartsWith(line, kTotalLabel)) {
       current.push_back(line);
     }
-    if (StartsWith(line, "Final Total: ")) {
+    if (StartsWith(line, kTotalLabel)) {
       cycles.push_back(current);
       in_cycle = false;
     }
@@ -48,7 +54,7 @@ std::vector<std::vector<std::string>> Cycles(const std::string& output) {
 std::vector<std::string> BalanceLines(const std::string& output) {
   std::vector<std::string> found;
   for (const std::string& line : Lines(output)) {
-    if (StartsWith(line, "Your Balance is ")) found.push_back(line);
+    if (StartsWith(line, kBalanceLabel)) found.push_back(line);
   }
   return found;
 }
@@ -134,11 +140,11 @@ TEST(MoneyRedirectedTest, BalanceAndTotalLinesOfTheWorkedExamples) {
   for (const Case& c : cases) {
     testing::RunResult run = RunRedirected(std::string(c.reply) + "\n0\nN\n");
     EXPECT_EQ(BalanceLines(run.output),
-              Block{std::string("Your Balance is ") + c.field})
+              Block{std::string(kBalanceLabel) + c.field})
         << c.reply;
     EXPECT_EQ(Cycles(run.output),
               (std::vector<Block>{{"", kDashLine,
-                                   std::string("Final Total: ") + c.field}}))
+                                   std::string(kTotalLabel) + c.field}}))
         << c.reply;
   }
 }
@@ -171,9 +177,9 @@ TEST(MoneyRedirectedTest, SumBeyondTheSingleRangeIsOverflow) {
       "300000000000000000000000000000000000000\n0\nN\n");
   size_t line = run.output.find("\r\nCREDIT: % $3000000.01E+32\r\n");
   ASSERT_NE(line, std::string::npos) << run.output;
-  size_t report = run.output.find("Overflow", line);
+  size_t report = run.output.find(testing::kOverflow, line);
   EXPECT_NE(report, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("Final Total"), std::string::npos);
+  EXPECT_EQ(run.output.find(kTotalLabel), std::string::npos);
   EXPECT_EQ(run.exit_code, 1);
 }
 

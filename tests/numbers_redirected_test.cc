@@ -11,6 +11,8 @@
 namespace varnhold {
 namespace {
 
+using testing::kOverflow;
+using testing::kTypeMismatch;
 using testing::RunRedirected;
 
 const std::string kBalancePrompt = testing::kStartingBalancePrompt;
@@ -34,16 +36,16 @@ TEST(NumbersRedirectedTest, StartingBalanceRepliesThatAreRefused) {
     const char* reply;
     const char* message;  // the error's line, or none for a plain refusal
   } cases[] = {
-      {"1e39", "Overflow"},
-      {"-1e39", "Overflow"},
-      {"1e400", "Overflow"},
-      {"1e99999", "Overflow"},
-      {"3.4028236e38", "Overflow"},
-      {"12.5%", "Type mismatch"},
-      {"1E3&", "Type mismatch"},
-      {"70000%", "Type mismatch"},
-      {"32768%", "Type mismatch"},
-      {"-32769%", "Type mismatch"},
+      {"1e39", kOverflow},
+      {"-1e39", kOverflow},
+      {"1e400", kOverflow},
+      {"1e99999", kOverflow},
+      {"3.4028236e38", kOverflow},
+      {"12.5%", kTypeMismatch},
+      {"1E3&", kTypeMismatch},
+      {"70000%", kTypeMismatch},
+      {"32768%", kTypeMismatch},
+      {"-32769%", kTypeMismatch},
       {"1.2.3", nullptr},
       {"12abc", nullptr},
       {"0x10", nullptr},
@@ -77,7 +79,8 @@ TEST(NumbersRedirectedTest, StartingBalanceRepliesThatAreAccepted) {
   for (const char* reply : replies) {
     SCOPED_TRACE(std::string("reply '") + reply + "'");
     const std::string dialogue = Dialogue(std::string(reply) + "\r\n0\r\nN\r\n");
-    const std::string expected = kBalancePrompt + reply + "\r\nYour Balance";
+    const std::string expected =
+        kBalancePrompt + reply + "\r\n" + std::string(testing::Label(testing::kBalanceTemplate));
     EXPECT_TRUE(StartsWith(dialogue, expected)) << dialogue.substr(0, expected.size() + 20);
   }
 }
@@ -102,7 +105,7 @@ TEST(NumbersRedirectedTest, AmountsThatEndTheEntriesAndAmountsThatDoNot) {
     const size_t entry = dialogue.find(kFirstEntry);
     ASSERT_NE(entry, std::string::npos);
     const std::string after = dialogue.substr(entry + kFirstEntry.size());
-    const std::string next = c.ends ? "\r\n-" : kSecondEntry;
+    const std::string next = c.ends ? "\r\n" + std::string(testing::kDashLine) : kSecondEntry;
     EXPECT_TRUE(StartsWith(after, std::string(c.reply) + "\r\n" + next)) << after.substr(0, 60);
   }
 }
@@ -112,8 +115,8 @@ TEST(NumbersRedirectedTest, RefusedAmountIsAskedForAgainOnABareLine) {
   const size_t entry = dialogue.find(kFirstEntry);
   ASSERT_NE(entry, std::string::npos);
   EXPECT_TRUE(StartsWith(dialogue.substr(entry),
-                         kFirstEntry + "1e39\r\n" + testing::Refusal("Overflow") +
-                             "12.5%\r\n" + testing::Refusal("Type mismatch") + "12abc\r\n" +
+                         kFirstEntry + "1e39\r\n" + testing::Refusal(kOverflow) +
+                             "12.5%\r\n" + testing::Refusal(kTypeMismatch) + "12abc\r\n" +
                              testing::Refusal() + "5\r\n" + kSecondEntry + "0\r\n"));
 }
 

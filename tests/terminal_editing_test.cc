@@ -62,7 +62,8 @@ std::string TrimRight(std::string text) {
 
 // The balance line the ledger shows for a reply it took.
 std::string BalanceLine(const std::string& amount) {
-  return "Your Balance is" + std::string(16 - amount.size(), ' ') + amount;
+  const std::string label = testing::RowText(testing::Label(testing::kBalanceTemplate));
+  return label + std::string(16 - amount.size(), ' ') + amount;
 }
 
 // Where byte `index` of a reply starting at (row, column) stands on an
@@ -134,7 +135,7 @@ int FindRow(const PtySession& session, std::string_view prefix) {
 void EndTheRun(PtySession& session) {
   session.Type("0\r");
   ASSERT_TRUE(session.WaitFor(
-      [&] { return FindRow(session, "Enter Y for Yes to Continue") != 0; }));
+      [&] { return FindRow(session, testing::RowText(testing::kContinuePrompt)) != 0; }));
   session.Type("N\r");
   ASSERT_TRUE(session.WaitExit());
   EXPECT_EQ(session.ExitCode(), 0);
@@ -453,7 +454,7 @@ void ToEntryTwelveOnTheBottomRow(PtySession& session) {
 TEST(TerminalEditingTest, AReplyPastTheBottomRowScrollsTheWindowNotRow25) {
   PtySession session;
   ToEntryTwelveOnTheBottomRow(session);
-  ASSERT_EQ(session.Row(1), " Varnhold");
+  ASSERT_EQ(session.Row(1), testing::RowText(testing::kBannerLines[1]));
   const std::string prompt = EntryPrompt(12);
   ASSERT_EQ(session.CursorColumn(), 44);
 
@@ -469,7 +470,7 @@ TEST(TerminalEditingTest, AReplyPastTheBottomRowScrollsTheWindowNotRow25) {
   EXPECT_EQ(session.Row(25), "");
   EXPECT_EQ(session.CursorRow(), 24);
   EXPECT_EQ(session.CursorColumn(), 1);
-  EXPECT_EQ(session.Row(1), " (C) Varnhold developers. All rights reserved.");
+  EXPECT_EQ(session.Row(1), testing::RowText(testing::kBannerLines[2]));
 
   session.Type("22");
   ASSERT_TRUE(session.WaitFor([&] {
@@ -571,8 +572,9 @@ TEST(TerminalEditingTest, AFortyColumnScreenLabelsFiveKeys) {
   PtySession session(options);
   int row = 0;
   ASSERT_TRUE(session.WaitFor([&] {
-    row = FindRow(session, "Type starting balance, then press <ENTER");
-    return row != 0 && session.Row(row + 1) == ">:" &&
+    const std::string_view prompt = kBalancePrompt;
+    row = FindRow(session, prompt.substr(0, 40));
+    return row != 0 && session.Row(row + 1) == testing::RowText(prompt.substr(40)) &&
            session.CursorRow() == row + 1 && session.CursorColumn() == 4;
   })) << session.Row(13);
   const int cursor_row = session.CursorRow();
@@ -620,11 +622,11 @@ TEST_P(BreakTest, BreakStandsRightAfterTheTypedText) {
 
 const BreakCase kBreakCases[] = {
     {"CursorAtTheStart", Keys({"1234", kHome}), "1234", kBalanceRow,
-     std::string(kBalancePrompt) + "1234*Break*"},
+     std::string(kBalancePrompt) + "1234" + testing::kBreak},
     {"InsertModeInTheMiddle", Keys({"1234", kHome, kIns, "5", kLeft}), "51234",
-     kBalanceRow, std::string(kBalancePrompt) + "51234*Break*"},
+     kBalanceRow, std::string(kBalancePrompt) + "51234" + testing::kBreak},
     {"WrappedReplyCursorOnTheFirstRow", std::string(40, '7') + kHome,
-     std::string(40, '7'), kBalanceRow + 1, "777*Break*"},
+     std::string(40, '7'), kBalanceRow + 1, "777" + std::string(testing::kBreak)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Break, BreakTest, ::testing::ValuesIn(kBreakCases),

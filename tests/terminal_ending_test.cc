@@ -41,7 +41,7 @@ TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
   ASSERT_TRUE(session.WaitFor([&] {
     return FindRow(session, kHitAnyKey) != 0;
   })) << session.Row(18);
-  int report = FindRow(session, testing::ReportLine("Overflow", ""));
+  int report = FindRow(session, testing::ReportLine(testing::kOverflow, ""));
   ASSERT_NE(report, 0);
   EXPECT_EQ(FindRow(session, kHitAnyKey), report + 2);
   EXPECT_EQ(session.Row(report + 1), "");
@@ -66,7 +66,7 @@ TEST(TerminalEndingTest, BreakStandsRightAfterTypedTextWithKeyWaitBelow) {
   session.Type("\x03");
   ASSERT_TRUE(session.WaitForText(13, kHitAnyKey)) << session.Row(13);
   ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
-  EXPECT_EQ(session.Row(12), std::string(kBalancePrompt) + "12*Break*");
+  EXPECT_EQ(session.Row(12), std::string(kBalancePrompt) + "12" + testing::kBreak);
   session.Type(" ");
   ASSERT_TRUE(session.WaitExit());
   EXPECT_EQ(session.ExitCode(), 0);
@@ -111,7 +111,7 @@ TEST(TerminalEndingTest, StopAndContinueGiveBackThenRepaint) {
   session.OtherOutput("\x1b[H\x1b[2J$ fg\r\n");
   session.Signal(SIGCONT);
   ASSERT_TRUE(session.WaitForText(12, std::string(kBalancePrompt) + "12"));
-  EXPECT_EQ(session.Row(1), std::string(47, '='));
+  EXPECT_EQ(session.Row(1), testing::kRuleLine);
   EXPECT_EQ(session.CursorRow(), 12);
   EXPECT_EQ(session.CursorColumn(), 46);
   ASSERT_TRUE(session.WaitFor(
@@ -122,7 +122,7 @@ TEST(TerminalEndingTest, StopAndContinueGiveBackThenRepaint) {
   ASSERT_TRUE(session.WaitForText(14, " 1 ) Enter"));
   session.Type("0\r");
   ASSERT_TRUE(session.WaitFor(
-      [&] { return FindRow(session, "Enter Y for Yes to Continue") != 0; }));
+      [&] { return FindRow(session, testing::RowText(testing::kContinuePrompt)) != 0; }));
   session.Type("n\r");
   ASSERT_TRUE(session.WaitExit());
   EXPECT_EQ(session.ExitCode(), 0);
@@ -136,7 +136,7 @@ TEST(TerminalEndingTest, ResizeRepaintsAndKeepsTheGeometry) {
   session.Resize(30, 100);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
   // Still an 80-column screen of 25 rows.
-  EXPECT_EQ(session.Row(1), std::string(47, '='));
+  EXPECT_EQ(session.Row(1), testing::kRuleLine);
   EXPECT_EQ(session.CursorColumn(), 44);
   session.Type("\x03");
   ASSERT_TRUE(session.WaitForText(13, kHitAnyKey));
@@ -193,7 +193,7 @@ TEST(TerminalEndingTest, AClosedStandardOutputEndsWithItsReasonAndStatus1) {
     PtySession session(options);
     ASSERT_TRUE(session.WaitExit());
     EXPECT_EQ(session.ExitCode(), 1);
-    EXPECT_EQ(session.Output().find("Type starting balance"),
+    EXPECT_EQ(session.Output().find(kBalancePrompt),
               std::string::npos);
     EXPECT_NE(session.Output().find(
                   "varnhold: standard output: Bad file descriptor\r\n"),

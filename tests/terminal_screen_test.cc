@@ -14,14 +14,11 @@ namespace {
 using testing::PtyOptions;
 using testing::PtySession;
 
-const std::string kRule(47, '=');
+constexpr std::string_view kRule = testing::kRuleLine;
 constexpr const char* kBalancePrompt = testing::kStartingBalancePrompt;
-using testing::kEntryRequest;
-
-std::string EntryPrompt(int number) {
-  std::string text = " " + std::to_string(number) + " ";
-  return text + kEntryRequest;
-}
+const std::string kTitle = testing::RowText(testing::kBannerLines[1]);
+const std::string kContinueQuestion = testing::RowText(testing::kContinuePrompt);
+using testing::EntryPrompt;
 
 // Starts a session and gives the starting balance, up to the first entry.
 void ToFirstEntry(PtySession& session) {
@@ -39,7 +36,7 @@ TEST(TerminalScreenTest, BannerStandsAtRowOneOfAClearedScreen) {
   PtySession session(options);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt)) << session.Row(12);
   EXPECT_EQ(session.Row(1), kRule);
-  EXPECT_EQ(session.Row(2), " Varnhold");
+  EXPECT_EQ(session.Row(2), kTitle);
   EXPECT_EQ(session.Row(4), kRule);
   EXPECT_EQ(session.Row(11), "");
   for (int row = 13; row <= 25; ++row) EXPECT_EQ(session.Row(row), "") << row;
@@ -50,7 +47,7 @@ TEST(TerminalScreenTest, BannerStandsAtRowOneOfAClearedScreen) {
 TEST(TerminalScreenTest, EntryRequestLeavesInputAtColumn43) {
   PtySession session;
   ToFirstEntry(session);
-  EXPECT_EQ(session.Row(14), " 1 ) Enter transaction amount (0 to end):");
+  EXPECT_EQ(session.Row(14), testing::RowText(EntryPrompt(1)));
   EXPECT_EQ(session.CursorRow(), 14);
   EXPECT_EQ(session.CursorColumn(), 43);
   session.Type("5");
@@ -72,7 +69,7 @@ void TypeElevenEntries(PtySession& session) {
 TEST(TerminalScreenTest, LineEndOnRow24ScrollsTheWindowNotRow25) {
   PtySession session;
   TypeElevenEntries(session);
-  EXPECT_EQ(session.Row(1), " Varnhold");
+  EXPECT_EQ(session.Row(1), kTitle);
   EXPECT_EQ(session.Row(23), EntryPrompt(11) + "1");
   EXPECT_EQ(session.Row(24) + " ", EntryPrompt(12));
   EXPECT_EQ(session.Row(25), "");
@@ -103,11 +100,11 @@ TEST(TerminalScreenTest, EightyByTwentyFourShowsTheWindowAndScrolls) {
   options.rows = 24;
   PtySession session(options);
   TypeElevenEntries(session);
-  EXPECT_EQ(session.Row(1), " Varnhold");
+  EXPECT_EQ(session.Row(1), kTitle);
   EXPECT_EQ(session.Row(24) + " ", EntryPrompt(12));
   session.Type("0\r");
   ASSERT_TRUE(session.WaitFor([&] {
-    return session.Row(24).starts_with("Enter Y for Yes to Continue");
+    return session.Row(24).starts_with(kContinueQuestion);
   })) << session.Row(24);
   session.Type("N\r");
   ASSERT_TRUE(session.WaitExit());
@@ -121,9 +118,9 @@ TEST(TerminalScreenTest, FortyColumnTerminalGetsAFortyColumnScreen) {
   options.columns = 60;
   PtySession session(options);
   // The 47-sign rule wraps at column 40.
-  ASSERT_TRUE(session.WaitForText(2, "=======")) << session.Row(1);
-  EXPECT_EQ(session.Row(1), std::string(40, '='));
-  EXPECT_EQ(session.Row(2), std::string(7, '='));
+  ASSERT_TRUE(session.WaitForText(2, kRule.substr(40))) << session.Row(1);
+  EXPECT_EQ(session.Row(1), kRule.substr(0, 40));
+  EXPECT_EQ(session.Row(2), kRule.substr(40));
 }
 
 TEST(TerminalScreenTest, ScreenStaysAfterExitWithCursorAtPrintPosition) {
@@ -133,7 +130,7 @@ TEST(TerminalScreenTest, ScreenStaysAfterExitWithCursorAtPrintPosition) {
   int question_row = 0;
   ASSERT_TRUE(session.WaitFor([&] {
     for (int row = 15; row <= 24; ++row) {
-      if (session.Row(row).starts_with("Enter Y for Yes to Continue")) {
+      if (session.Row(row).starts_with(kContinueQuestion)) {
         question_row = row;
         return true;
       }

@@ -142,9 +142,9 @@ TEST(TerminalGeometryTest, FortyColumnScreenEndToEnd) {
   ASSERT_TRUE(session.WaitFor([&] {
     return session.CursorRow() == 20 && session.Row(19).starts_with("Type");
   }));
-  EXPECT_EQ(session.Row(19), "Type starting balance, then press <ENTER");
+  EXPECT_EQ(session.Row(19), std::string_view(kStartingBalancePrompt).substr(0, 40));
   session.Type("100\r");
-  ASSERT_TRUE(session.WaitForText(23, ") Enter transaction amount (0 to end):"));
+  ASSERT_TRUE(session.WaitForText(23, testing::RowText(testing::kEntryRequest)));
   EXPECT_EQ(session.Row(21), "Your Balance is         $100.00");
   EXPECT_EQ(session.Row(22), " 1");
   EXPECT_EQ(session.CursorRow(), 23);
@@ -208,8 +208,8 @@ TEST(TerminalViewportTest, AShortPaneShowsThePromptBeingAnswered) {
   // What went above the pane is in its history, in order.
   std::vector<std::string> history = session.History();
   ASSERT_EQ(history.size(), 6u);
-  EXPECT_EQ(history[1], " Varnhold");
-  EXPECT_EQ(history[4], " This program is easy to use. Just start by");
+  EXPECT_EQ(history[1], testing::RowText(testing::kBannerLines[1]));
+  EXPECT_EQ(history[4], testing::RowText(testing::kBannerLines[4]));
 }
 
 // A narrow terminal shows the band of columns that holds the cursor; the
@@ -234,7 +234,7 @@ TEST(TerminalViewportTest, ANarrowTerminalShowsTheColumnsAroundTheCursor) {
     return session.CursorRow() == 10 && session.CursorColumn() == 1;
   }));
   ASSERT_TRUE(session.WaitFor(
-      [&] { return session.Row(9) == ") Enter transaction amount (0"; }))
+      [&] { return session.Row(9) == std::string_view(testing::kEntryRequest).substr(0, 29); }))
       << session.Row(9);
   session.Type("8");
   ASSERT_TRUE(session.WaitForText(10, "8"));
@@ -254,7 +254,7 @@ TEST(TerminalViewportTest, ATooSmallTerminalSaysSoAndAResizeShowsAll) {
   session.Resize(25, 80);
   ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1) + "5"));
   EXPECT_EQ(session.Row(12), std::string(kStartingBalancePrompt) + "100");
-  EXPECT_EQ(session.Row(1), std::string(47, '='));
+  EXPECT_EQ(session.Row(1), testing::kRuleLine);
   EXPECT_EQ(session.CursorRow(), 14);
   EXPECT_EQ(session.CursorColumn(), 44);
   EXPECT_TRUE(session.Modes().cursor_visible);
@@ -305,7 +305,7 @@ TEST(TerminalViewportTest, ResizingAtTheKeyWaitAfterAReportRepaints) {
            session.Row(6).starts_with(testing::kHitAnyKey);
   })) << session.Row(6);
   EXPECT_EQ(session.Row(4), EntryPrompt(2) + "2");
-  EXPECT_EQ(session.Row(5), EntryPrompt(3) + "*Break*");
+  EXPECT_EQ(session.Row(5), EntryPrompt(3) + testing::kBreak);
   ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
   session.Type("x");
   ASSERT_TRUE(session.WaitExit());

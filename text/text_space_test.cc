@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/dialogue.h"
 #include "text/text_space_probe.h"
 #include "text/text_value.h"
 #include "runtime/error.h"
@@ -206,7 +207,7 @@ TEST(TextSpaceFaultTest, EveryFailedAllocationLeavesAnAllowedState) {
     TextSpace space(512);
     TextVariable answer(space), picture(space), joined(space);
     std::string expected_answer;
-    Set(space, picture, "Your Balance is $$##,###,###.##");
+    Set(space, picture, testing::kBalanceTemplate);
     TextSpaceProbe::FailAllocation(space, n);
     int raised = -1;
     try {
@@ -236,7 +237,7 @@ TEST(TextSpaceFaultTest, EveryFailedAllocationLeavesAnAllowedState) {
       EXPECT_EQ(raised, error::kOutOfStringSpace) << n;
       EXPECT_EQ(AsString(answer.Bytes()), expected_answer) << n;
     }
-    EXPECT_EQ(AsString(picture.Bytes()), "Your Balance is $$##,###,###.##");
+    EXPECT_EQ(AsString(picture.Bytes()), testing::kBalanceTemplate);
     EXPECT_EQ(space.TemporaryCount(), 0u) << n;
     EXPECT_TRUE(TextSpaceProbe::Consistent(space)) << n;
   }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr PcKey kBell = 0xFFFF;  // a bell event, in these tests
 constexpr PcKey kUnknown = ExtendedKey(scan::kUnrecognised);
-constexpr PcKey kEsc = 0x011B;
 
 GlyphSet Glyphs(bool utf8) { return utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii(); }
 
@@ -129,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
              "\x1b[200~\x1b[?1;2c\x1bOp\x1b[27;5;13~\x1b[E",
              {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown}},
         // Lone and partial ESC.
-        Case{"LoneEscAtTimeout", "\x1b", {kEsc}},
-        Case{"PartialSequenceAsTyped", "\x1b[1", {kEsc, '[', '1'}},
-        Case{"SequenceBrokenByAControl", "\x1b[1\r", {kEsc, '[', '1', 0x1C0D}},
+        Case{"LoneEscAtTimeout", "\x1b", {kEscKey}},
+        Case{"PartialSequenceAsTyped", "\x1b[1", {kEscKey, '[', '1'}},
+        Case{"SequenceBrokenByAControl", "\x1b[1\r", {kEscKey, '[', '1', 0x1C0D}},
         // Alt with a control key: ESC and that byte, never Esc.
         Case{"AltEnter", "\x1b\r", {0x1C00}},
         Case{"AltBackspace", "\x1b\x7f\x1b\b", {0x0E00, 0x0E00}},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/glyphs.h"
+#include "tests/dialogue.h"
 
 namespace varnhold {
 namespace {
@@ -340,7 +341,7 @@ TEST_F(RendererTest, MixedScrollsFallBackToDrawingCells) {
 }
 
 TEST_F(RendererTest, TypingAtTheEndOfALineSendsOnlyTheGlyph) {
-  Print(14, 1, " 1 ) Enter transaction amount (0 to end): ");
+  Print(14, 1, testing::EntryPrompt(1));
   screen_.SetCursor(14, 43);
   screen_.SetCursorVisible(true);
   Show();
@@ -484,7 +485,7 @@ TEST(RendererViewportTest, TheTerminalShowsThePartThatHoldsTheCursor) {
 // The band of columns moves when the cursor leaves it, and comes back.
 TEST(RendererViewportTest, TheBandOfColumnsFollowsTheCursorBothWays) {
   TerminalUnderTest t(25, 30);
-  t.Print(14, 1, " 1 ) Enter transaction amount (0 to end): 12345");
+  t.Print(14, 1, testing::EntryPrompt(1) + "12345");
   t.screen_.SetCursorVisible(true);
   for (auto [column, left] : {std::pair{20, 1}, {43, 16}, {31, 16}, {12, 1}}) {
     t.screen_.SetCursor(14, column);
