@@ -5,7 +5,8 @@
 # runs from there. The package part is skipped where dpkg-deb is missing.
 # Usage: package_test.sh <build dir> <version>
 # VARNHOLD_LAUNCHER, when set, runs the program (an emulator for a build
-# for another processor).
+# for another processor); VARNHOLD_ARCHITECTURE, when set, is the Debian
+# architecture the package must name (arm64 for a build for aarch64).
 set -euo pipefail
 build=$1 version=$2
 failed=0
@@ -37,6 +38,8 @@ architecture=$(dpkg-deb -f "$work"/package/varnhold_*.deb Architecture)
 deb=$work/package/varnhold_${version}_${architecture}.deb
 [[ -f $deb ]] || fail "no package varnhold_${version}_${architecture}.deb: $(ls "$work/package")"
 [[ -f $deb ]] || exit 1
+[[ -z ${VARNHOLD_ARCHITECTURE:-} || $architecture == "$VARNHOLD_ARCHITECTURE" ]] ||
+  fail "the package names the architecture $architecture, not $VARNHOLD_ARCHITECTURE"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == varnhold ]] || fail "Package: $(field Package)"

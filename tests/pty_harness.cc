@@ -175,7 +175,9 @@ PtySession::PtySession(const PtyOptions& options)
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const char* path = BinaryPath();
+  const char* path = options.binary.empty() ? BinaryPath() : options.binary.c_str();
+  const char* launcher = options.launcher.empty() ? nullptr : options.launcher.c_str();
+  executable_ = launcher != nullptr ? launcher : path;
 
   int input_fd = -1;
   if (options.redirect_input) {
@@ -260,8 +262,13 @@ PtySession::PtySession(const PtyOptions& options)
         dup2(ends[1], 1);
         close(ends[1]);
       }
-      char* argv[] = {const_cast<char*>(path), nullptr};
-      execve(path, argv, envp.data());
+      if (launcher != nullptr) {
+        char* argv[] = {const_cast<char*>(launcher), const_cast<char*>(path), nullptr};
+        execve(launcher, argv, envp.data());
+      } else {
+        char* argv[] = {const_cast<char*>(path), nullptr};
+        execve(path, argv, envp.data());
+      }
       _exit(127);
     }
     close(go[0]);
@@ -517,17 +524,17 @@ std::string WaitChannel(pid_t pid) {
 // waits on the harness's own go-ahead pipe, a read that looks the same in
 // the wait channel, and keys typed then would meet a terminal that still
 // echoes them.
-bool RunsTheProgram(pid_t pid) {
+bool RunsTheProgram(pid_t pid, const std::string& executable) {
   std::error_code error;
   const std::filesystem::path running =
       std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
   if (error) return false;
-  return std::filesystem::equivalent(running, BinaryPath(), error);
+  return std::filesystem::equivalent(running, executable, error);
 }
 }  // namespace
 
 bool PtySession::WaitingForInput() const {
-  if (!RunsTheProgram(program_)) return false;
+  if (!RunsTheProgram(program_, executable_)) return false;
   std::string where = WaitChannel(program_);
   return where.find("poll") != std::string::npos ||
          where.find("read") != std::string::npos;

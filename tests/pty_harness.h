@@ -57,6 +57,11 @@ struct PtyOptions {
   // The program starts with SIGHUP ignored (as under nohup), so that a
   // hang-up reaches it only through failing reads and writes.
   bool ignore_hangup = false;
+  // The binary to run when not the one under test (BinaryPath()), and a
+  // launcher that runs it (an emulator such as qemu-aarch64-static for a
+  // build for another processor; it takes the binary as its argument).
+  std::string binary;
+  std::string launcher;
 };
 
 // Terminal modes a program may change and must give back.
@@ -152,6 +157,7 @@ class PtySession {
   int master_ = -1;
   pid_t leader_ = -1;   // the session leader standing in for the shell
   pid_t program_ = -1;  // the program itself
+  std::string executable_;  // what the program's process runs: the launcher, if any
   bool exited_ = false;
   bool closed_ = false;
   int exit_code_ = -1;
