@@ -9,6 +9,9 @@
 # it the services melt into the ledger's loop). Its total is within a few
 # per cent of the real build's; the per-service shares are what to read.
 #
+# The functions each service is counted by are listed at the top of the
+# Python part; a name the run does not have stops the script with an error.
+#
 # Usage: bench/cost_by_service.sh [source dir] [amounts]
 #   (default: this tree, 200000 amounts; needs valgrind)
 set -euo pipefail
@@ -29,6 +32,24 @@ callgrind_annotate --inclusive=yes --threshold=100 "$work/cg" > "$work/annotated
 python3 - "$work/annotated" "$amounts" <<'PY'
 import re, sys
 
+# The services by the functions that make them up, as callgrind names them
+# (without "varnhold::" and the arguments); counts are inclusive, so a part
+# "less" another subtracts the one called inside it. Every name must be a
+# function of the run: one that is not there (renamed, inlined, gone) stops
+# the script instead of moving its cost to the rest, so keep these lists
+# with the code. "A|B" takes either, for builds from before a rename.
+READ = ["PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
+        "PromptedInput::InputEnd"]
+CONVERSION = ["PromptedInput::ConvertLine", "ConvertLineToSingle"]
+ORDERING = ["OrderAmounts"]
+POSTING = ["PostAmounts"]
+HELD = ["TemplatePrinter::BeginOtherConstant", "TemplatePrinter::BeginOtherTemplate"]
+PRINTED = ["TemplatePrinter::PrintTemplatedItem"]
+LAYOUT = ["MoneyLine::LayOutInPlace", "MoneyLine::LayOut"]
+DIGITS = ["SingleInCents"]
+# The request's text goes out through PrintItem (PrintTextItem is inline).
+REQUEST = ["Console::PrintIntItem", "Console::PrintItem"]
+
 annotated, amounts = sys.argv[1], int(sys.argv[2])
 # The inclusive count of each function, by its name without arguments.
 inclusive = {}
@@ -45,33 +66,41 @@ for line in open(annotated):
     name = where.split(":", 1)[-1].split("(", 1)[0]
     inclusive[name] = max(inclusive.get(name, 0), count)
 
-def cost(*names):
-    return sum(inclusive.get("varnhold::" + n, 0) for n in names)
+missing = []
 
-reply = cost("PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
-             "PromptedInput::InputEnd")
-conversion = cost("PromptedInput::ConvertLine", "ConvertLineToSingle")
-begin = cost("TemplatePrinter::BeginTemplate", "TemplatePrinter::BeginOtherConstant",
-             "TemplatePrinter::BeginOtherTemplate")
-printed = cost("TemplatePrinter::PrintTemplatedItem")
-layout = cost("MoneyLine::LayOutInPlace", "MoneyLine::LayOut", "LayoutCents")
-digits = cost("SingleInCents")
-posting = cost("PostAmounts")
+def cost(names):
+    found = 0
+    for name in names:
+        present = [n for n in name.split("|") if "varnhold::" + n in inclusive]
+        if not present:
+            missing.append(name)
+        found += sum(inclusive["varnhold::" + n] for n in present)
+    return found
+
+reply = cost(READ)
+conversion = cost(CONVERSION)
+begin = cost(HELD)
+printed = cost(PRINTED)
+layout = cost(LAYOUT)
+digits = cost(DIGITS)
+posting = cost(POSTING)
 parts = [
     ("the reply read, echoed and ended (InputBegin..InputEnd, less conversion)",
      reply - conversion),
     ("the reply's conversion to a Single", conversion),
-    ("the ordering (OrderAmounts)", cost("OrderAmounts")),
+    ("the ordering (OrderAmounts)", cost(ORDERING)),
     ("the posting loop itself (PostAmounts less its money lines)",
      max(posting - begin - printed, 0)),
     ("a money line's hundredths (SingleInCents)", digits),
     ("a money line's layout (MoneyLine)", layout),
-    ("the template held or changed (BeginTemplate)", begin),
+    ("another template taken up (BeginOtherConstant, BeginOtherTemplate)", begin),
     ("a money line to the Console (PrintTemplatedItem less the two above)",
      max(printed - layout - digits, 0)),
-    ("entry number and request (PrintIntItem, PrintTextItem)",
-     cost("Console::PrintIntItem", "Console::PrintTextItem")),
+    ("entry number and request (PrintIntItem, PrintItem)", cost(REQUEST)),
 ]
+if missing:
+    sys.exit("cost_by_service.sh: not a function of this run (renamed, inlined or gone?): "
+             + ", ".join(missing) + "; bring the lists at the top of its Python part up to date")
 named = sum(c for _, c in parts)
 parts.append(("the rest (the ledger's loop, start, end)", total - named))
 print(f"instructions per amount, {amounts} typed amounts, built without LTO:")

@@ -168,30 +168,22 @@ void BM_MoneyLine(benchmark::State& state) {
 }
 BENCHMARK(BM_MoneyLine);
 
+// The worst cycle for the exchanges: 100 amounts typed in ascending order.
 void BM_Order100Ascending(benchmark::State& state) {
   TextSpace space(1024);
   LedgerVariables v(space);
-  int comparisons = 0;
   for (auto _ : state) {
     v.entry_count = 100;
     for (int i = 1; i <= 100; ++i) v.amount_table[i] = static_cast<float>(i);
-    comparisons = OrderAmounts(Hardware(), v).comparisons;
+    OrderAmounts(v);
     benchmark::DoNotOptimize(v.amount_table);
   }
-  state.counters["comparisons"] = comparisons;
 }
 BENCHMARK(BM_Order100Ascending);
 
 // A cycle as the million-amount session types it: 99 two-decimal amounts in
-// either direction, in random order; per comparison the exchanges make, on
-// the software path (argument 0) and on the hardware path exchange by
-// exchange (1) and by counting four (4) or eight (8) amounts at a time.
+// either direction, in random order; per amount ordered.
 void BM_Order99Typed(benchmark::State& state) {
-  const Arithmetic arithmetic(state.range(0) == 0 ? ArithmeticPath::kSoftware
-                                                  : ArithmeticPath::kHardware);
-  const OrderingMethod method = state.range(0) == 8   ? OrderingMethod::kWidest
-                                : state.range(0) == 4 ? OrderingMethod::kFourWide
-                                                      : OrderingMethod::kExchanges;
   TextSpace space(1024);
   LedgerVariables v(space);
   float typed[100];
@@ -200,17 +192,17 @@ void BM_Order99Typed(benchmark::State& state) {
     seed = seed * 1664525u + 1013904223u;
     amount = static_cast<float>(static_cast<int>(seed >> 8) % 199999 - 99999) / 100;
   }
-  int64_t comparisons = 0;
   for (auto _ : state) {
     v.entry_count = 99;
     std::copy(typed, typed + 99, v.amount_table + 1);
-    comparisons += OrderAmounts(arithmetic, v, method).comparisons;
+    OrderAmounts(v);
     benchmark::DoNotOptimize(v.amount_table);
   }
-  state.counters["per_comparison"] = benchmark::Counter(
-      static_cast<double>(comparisons), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_amount"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 99,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Order99Typed)->Arg(0)->Arg(1)->Arg(4)->Arg(8);
+BENCHMARK(BM_Order99Typed);
 
 }  // namespace
 }  // namespace varnhold

@@ -6,6 +6,10 @@
 # bench/cost_by_service.sh counts instructions instead; this counts time,
 # which is what the ratio to cat is made of.
 #
+# The source files and function names of each part are listed at the top
+# of the Python part; one that takes no sample stops the script with an
+# error.
+#
 # Usage: bench/time_by_part.sh [path/to/varnhold] [seed]   (needs perf)
 set -euo pipefail
 binary=$(realpath "${1:-build/varnhold}")
@@ -21,38 +25,59 @@ frequency=20000
 perf record -q -o "$work/perf.data" -F "$frequency" "$binary" < "$work/in" > "$work/out" 2> /dev/null
 perf report -i "$work/perf.data" --no-children --stdio --sort dso,sym,srcfile \
   -F overhead,sample,dso,sym,srcfile -t '|' 2> /dev/null > "$work/report"
+# What the build has, for the names that take no sample on this session:
+# the source files of its line table and the functions of its symbol table.
+readelf --debug-dump=line "$binary" 2> /dev/null | grep -oE '[A-Za-z0-9_.+-]+$' | sort -u \
+  > "$work/files"
+nm -C "$binary" | cut -d' ' -f3- > "$work/functions"
 
-python3 - "$work/report" "$frequency" <<'PY'
+python3 - "$work/report" "$frequency" "$work/files" "$work/functions" <<'PY'
 import sys
 
+# The parts of the dialogue, first match first: a sample is a part's when
+# its source file is one of the part's files or its function's name holds
+# one of the part's names (inlined code keeps its own source file). Every
+# file must be in the build's line table and every name in its functions
+# (or take samples): one that is not (renamed, moved, gone) stops the script
+# instead of moving its time to the rest, so keep these lists with the code.
+PARTS = [
+    ("kernel: write and read calls, page faults (what cat pays too)",
+     {"dso": ["kernel"]}),
+    ("the ordering and the posting loop",
+     {"files": ["ordering.cc"]}),
+    ("money line hundredths",
+     {"files": ["decimal_digits.cc"]}),
+    ("number conversion of the reply",
+     {"files": ["short_decimal.h", "number_scan.h", "item_conversion.cc", "extended.h",
+                "decimal_scaling.h"]}),
+    ("money line layout",
+     {"files": ["template_field.cc"]}),
+    ("console output: prompt, echo, posted lines",
+     {"files": ["console.h", "console.cc", "platform.h"]}),
+    ("template held, scanned, changed",
+     {"files": ["templates.h", "templates.cc", "text_value.cc"]}),
+    ("reading and scanning replies (line editor, input glue)",
+     {"names": ["LineEntry::", "PromptedInput::"]}),
+    ("the ledger's loop, its comparisons",
+     {"names": ["StartAndRunLedger"]}),
+]
+REST = "start, end and the rest"
+
 report, frequency = sys.argv[1], int(sys.argv[2])
+built_files = set(open(sys.argv[3]).read().split())
+built_functions = open(sys.argv[4]).read()
 amounts = 1_000_000
-conversion_files = ("short_decimal.h", "number_scan.h", "item_conversion.cc",
-                    "extended.h", "decimal_scaling.h", "powers_of_ten.h")
-output_files = ("console.h", "console.cc", "platform.h", "charconv.h", "span")
-held_files = ("templates.h", "templates.cc", "text_space.cc", "text_value.cc",
-              "text_value.h")
+
+seen = {}
 
 def part(dso, sym, src):
-    if "kernel" in dso:
-        return "kernel: write and read calls, page faults (what cat pays too)"
-    if "Order" in sym and "Wide" in sym:
-        return "the exchange sort's ranks and passes"
-    if src in ("decimal_digits.cc", "decimal_digits.h"):
-        return "money line hundredths"
-    if src in conversion_files:
-        return "number conversion of the reply"
-    if "MoneyLine::" in sym or "LayoutCents" in sym or src == "template_field.cc":
-        return "money line layout"
-    if src in output_files or "Console::" in sym:
-        return "console output: prompt, echo, posted lines"
-    if "TemplatePrinter::" in sym or src in held_files:
-        return "template held, scanned, changed"
-    if "LineEntry::" in sym or "PromptedInput::" in sym:
-        return "reading and scanning replies (line editor, input glue)"
-    if "LedgerMain" in sym or "StartAndRunLedger" in sym:
-        return "the ledger's loop, posting additions, comparisons"
-    return "start, end and the rest"
+    for label, match in PARTS:
+        for kind, field in (("dso", dso), ("files", src), ("names", sym)):
+            for name in match.get(kind, []):
+                if (name == field) if kind == "files" else (name in field):
+                    seen[name] = True
+                    return label
+    return REST
 
 samples = {}
 for line in open(report):
@@ -62,6 +87,18 @@ for line in open(report):
     _, count, dso, sym, src = fields[:5]
     key = part(dso, sym, src)
     samples[key] = samples.get(key, 0) + int(count)
+
+def built(kind, name):
+    if kind == "files":
+        return name in built_files
+    return kind == "names" and name in built_functions
+
+# (The kernel takes no sample where perf may not look at it: no name of ours.)
+missing = [name for _, match in PARTS for kind, names in match.items() for name in names
+           if kind != "dso" and name not in seen and not built(kind, name)]
+if missing:
+    sys.exit("time_by_part.sh: not in the build (renamed, moved or gone?): " + ", ".join(missing)
+             + "; bring the lists at the top of its Python part up to date")
 
 total = sum(samples.values())
 ns_per_sample = 1e9 / frequency

@@ -522,6 +522,11 @@ void Console::WriteDirect(uint8_t c) {
       PutGlyph(c);
       break;
   }
+  // The firmware's teletype output moves the hardware cursor as it writes
+  // (the bell alone leaves it): a terminal smaller than the screen shows
+  // the rows around the cursor, and a report or the key wait must be among
+  // them even while the cursor stays hidden.
+  if (c != 7) screen_.SetCursor(row_, std::min(column_, width_));
 }
 
 void Console::WriteDirect(std::span<const uint8_t> bytes) {

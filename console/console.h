@@ -140,7 +140,6 @@ class Console {
   }
   bool ScreenUsed() const { return screen_used_; }
   TextScreen& Screen() { return screen_; }
-  Platform& Machine() { return platform_; }
 
  private:
   // Copies n bytes in words of 16, 8 or 4, the last word of a copy

@@ -224,7 +224,7 @@ Ended RunOnPosix(ScriptedSystem& system) {
 // The in-memory platform set up as the POSIX one is (the environment, the
 // arithmetic, the room for texts), both handles redirected.
 struct MachineAsPosix {
-  std::vector<std::string> environment;
+  std::optional<std::string> no87;
   bool extended_hardware;
   size_t text_space_room;
   varnhold::SystemVersion version;
@@ -234,7 +234,9 @@ const MachineAsPosix& PosixMachine() {
   static const MachineAsPosix machine = [] {
     ScriptedSystem system;
     std::unique_ptr<Platform> posix = varnhold::MakePosixPlatform(system.Calls());
-    return MachineAsPosix{posix->Environment(), posix->HasExtendedHardware(),
+    const std::optional<std::string_view> no87 = posix->EnvironmentValue("NO87");
+    return MachineAsPosix{no87 ? std::optional<std::string>(*no87) : std::nullopt,
+                          posix->HasExtendedHardware(),
                           posix->TextSpaceRoom(), posix->Version()};
   }();
   return machine;
@@ -246,7 +248,7 @@ Outcome Reference(std::string_view input, const ReadScript& reads) {
     varnhold::FakePlatform fake;
     fake.input_is_console = false;
     fake.output_is_console = false;
-    fake.environment = machine.environment;
+    if (machine.no87) fake.environment = {"NO87=" + *machine.no87};
     fake.extended_hardware = machine.extended_hardware;
     fake.text_space_room = machine.text_space_room;
     fake.version = machine.version;

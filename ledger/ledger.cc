@@ -1,6 +1,7 @@
 #include "ledger/ledger.h"
 
 #include "ledger/ordering.h"
+#include "ledger/statements.h"
 #include "runtime/error.h"
 
 namespace varnhold {
@@ -10,7 +11,7 @@ namespace {
 constexpr TextConstant kRuleLine =
     "===============================================";
 constexpr TextConstant kTitleLine = " Varnhold ";
-constexpr TextConstant kRightsLine = " (C) Varnhold developers. All rights reserved. ";
+constexpr TextConstant kRightsLine = " (C) Varnhold developers. MIT License applies. ";
 constexpr TextConstant kInstructionLine1 =
     " This program is easy to use. Just start by ";
 constexpr TextConstant kInstructionLine2 =
@@ -37,26 +38,6 @@ constexpr float kZero = 0.0f;
 
 constexpr uint8_t kSingleAmountList[] = {0x02, 0x00, 0x01, 0x04};
 constexpr uint8_t kTextReplyList[] = {0x02, 0x00, 0x00, 0x03};
-
-// Failure places: one offset per statement that calls a service.
-namespace statement {
-constexpr uint16_t kClearScreen = 0x0030;
-constexpr uint16_t kBanner = 0x0041;  // + 11 per banner line
-constexpr uint16_t kStartingBalance = 0x0112;
-constexpr uint16_t kBalanceLine = 0x0149;
-constexpr uint16_t kEntryNumber = 0x016E;
-constexpr uint16_t kEntryRequest = 0x0183;
-constexpr uint16_t kAmountInput = 0x019A;
-constexpr uint16_t kZeroTest = 0x01C7;
-constexpr uint16_t kOrdering = 0x0204;
-constexpr uint16_t kEmptyLine = 0x0310;
-constexpr uint16_t kDashLine = 0x0321;
-constexpr uint16_t kTotalLine = 0x0332;
-constexpr uint16_t kContinueInput = 0x0357;
-constexpr uint16_t kUpperCase = 0x0384;
-constexpr uint16_t kStopTest = 0x03A1;
-constexpr uint16_t kEnd = 0x03BE;
-}  // namespace statement
 
 }  // namespace
 
@@ -108,7 +89,7 @@ void LedgerMain(LedgerServices& s) {
     }
 
     run.statement_offset = statement::kOrdering;
-    OrderAmounts(s.arithmetic, v);
+    OrderAmounts(v);
     PostAmounts(s.arithmetic, s.templates, run, v);
 
     run.statement_offset = statement::kEmptyLine;

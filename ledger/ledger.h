@@ -6,8 +6,9 @@
 // the continue question; "N" in either case ends the program.
 //
 // Every statement is a fixed sequence of service calls. Before its calls a
-// statement sets its own failure place (RunState::statement_offset), so an
-// error report names the statement whose service failed.
+// statement sets its own failure place (RunState::statement_offset, one of
+// ledger/statements.h), so an error report names the statement whose service
+// failed.
 #ifndef VARNHOLD_LEDGER_LEDGER_H_
 #define VARNHOLD_LEDGER_LEDGER_H_
 

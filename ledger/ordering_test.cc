@@ -11,15 +11,15 @@
 #include <functional>
 #include <vector>
 
+#include "ledger/statements.h"
 #include "runtime/error.h"
 #include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
 
-// Every case on both arithmetic paths: the comparisons of the ordering and
-// the posting additions have a hardware and a software form.
-class OrderingTest : public ::testing::TestWithParam<ArithmeticPath> {
+// The slots as the ordering leaves them.
+class OrderingTest : public ::testing::Test {
  protected:
   void Enter(const std::vector<float>& amounts) {
     v_.entry_count = static_cast<int16_t>(amounts.size());
@@ -34,12 +34,8 @@ class OrderingTest : public ::testing::TestWithParam<ArithmeticPath> {
     return bits;
   }
 
-  testing::MachineRig rig_{{.output_redirected = true, .path = GetParam()}};
-  FakePlatform& platform = rig_.platform;
-  RunState& run = rig_.run();
-  const Arithmetic& arithmetic_ = rig_.arithmetic();
-  TemplatePrinter& templates_ = rig_.templates();
-  LedgerVariables v_{rig_.texts()};
+  TextSpace space_{1024};
+  LedgerVariables v_{space_};
 };
 
 std::vector<float> Ascending(int count) {
@@ -54,7 +50,38 @@ std::vector<float> Descending(int count) {
   return amounts;
 }
 
-TEST_P(OrderingTest, PassStructure) {
+// The exchange sort as its rules read, exchange by exchange, with
+// CompareSingles' "less" on either path, counting the comparisons and the
+// passes: the result every ordering must give.
+struct ExchangeResult {
+  std::vector<uint32_t> bits;
+  int comparisons = 0;
+  int passes = 0;
+};
+ExchangeResult ExchangeSort(std::vector<float> slots,
+                            const Arithmetic& arithmetic = Arithmetic(ArithmeticPath::kSoftware)) {
+  ExchangeResult result;
+  int sort_bound = static_cast<int>(slots.size());
+  int last_swap;
+  do {
+    ++result.passes;
+    last_swap = 0;
+    for (int slot = 1; slot <= sort_bound - 1; ++slot) {
+      ++result.comparisons;
+      if (arithmetic.CompareSingles(slots[slot - 1], slots[slot]) < 0) {
+        std::swap(slots[slot - 1], slots[slot]);
+        last_swap = slot;
+      }
+    }
+    if (last_swap != 0) sort_bound = last_swap;
+  } while (last_swap != 0);
+  for (float f : slots) result.bits.push_back(std::bit_cast<uint32_t>(f));
+  return result;
+}
+
+// The rules' own passes, as the exchange sort above makes them, beside the
+// ordering's result.
+TEST_F(OrderingTest, LargestFirstInTheExchangeSortsPasses) {
   struct Case {
     const char* name;
     std::vector<float> amounts;
@@ -74,27 +101,29 @@ TEST_P(OrderingTest, PassStructure) {
       {"all equal", {7, 7, 7, 7}, 3, 1},
   };
   for (const Case& c : cases) {
+    const ExchangeResult exchanges = ExchangeSort(c.amounts);
+    EXPECT_EQ(exchanges.comparisons, c.comparisons) << c.name;
+    EXPECT_EQ(exchanges.passes, c.passes) << c.name;
     Enter(c.amounts);
-    OrderingStats stats = OrderAmounts(arithmetic_, v_);
-    EXPECT_EQ(stats.comparisons, c.comparisons) << c.name;
-    EXPECT_EQ(stats.passes, c.passes) << c.name;
+    OrderAmounts(v_);
     std::vector<float> sorted = c.amounts;
     std::sort(sorted.begin(), sorted.end(), std::greater<float>());
     EXPECT_EQ(Slots(), sorted) << c.name;
+    EXPECT_EQ(SlotBits(), exchanges.bits) << c.name;
     EXPECT_EQ(v_.entry_count, static_cast<int16_t>(c.amounts.size())) << c.name;
   }
 }
 
-TEST_P(OrderingTest, LargestFirstThenDebitsNearestZeroFirst) {
+TEST_F(OrderingTest, LargestFirstThenDebitsNearestZeroFirst) {
   Enter({5, 100, -20, -3});
-  OrderAmounts(arithmetic_, v_);
+  OrderAmounts(v_);
   EXPECT_EQ(Slots(), (std::vector<float>{100, 5, -3, -20}));
 }
 
-TEST_P(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
+TEST_F(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
   // +0 and -0 compare equal, so their bytes show whether they were exchanged.
   Enter({-0.0f, 1.0f, 0.0f, -0.0f, -1.0f, 0.0f});
-  OrderAmounts(arithmetic_, v_);
+  OrderAmounts(v_);
   const uint32_t plus = std::bit_cast<uint32_t>(0.0f);
   const uint32_t minus = std::bit_cast<uint32_t>(-0.0f);
   EXPECT_EQ(SlotBits(), (std::vector<uint32_t>{std::bit_cast<uint32_t>(1.0f),
@@ -102,83 +131,61 @@ TEST_P(OrderingTest, EqualAmountsKeepTheirTypedOrder) {
                                                 std::bit_cast<uint32_t>(-1.0f)}));
 }
 
-TEST_P(OrderingTest, OnlySlotsOneToEntryCountAreTouched) {
+TEST_F(OrderingTest, OnlySlotsOneToEntryCountAreTouched) {
   Enter({1, 2, 3});
   v_.amount_table[4] = 99;
-  OrderAmounts(arithmetic_, v_);
+  OrderAmounts(v_);
   EXPECT_EQ(Slots(), (std::vector<float>{3, 2, 1}));
   EXPECT_EQ(v_.amount_table[4], 99);
   EXPECT_EQ(v_.amount_table[0], 0);
 }
 
-// The ordering as its rules read: exchange by exchange, counting the
-// comparisons and the passes.
-struct ModelResult {
-  std::vector<uint32_t> bits;
-  int comparisons = 0;
-  int passes = 0;
-};
-ModelResult ModelOrdering(std::vector<float> slots) {
-  ModelResult result;
-  int sort_bound = static_cast<int>(slots.size());
-  int last_swap;
-  do {
-    ++result.passes;
-    last_swap = 0;
-    for (int slot = 1; slot <= sort_bound - 1; ++slot) {
-      ++result.comparisons;
-      if (slots[slot - 1] < slots[slot]) {
-        std::swap(slots[slot - 1], slots[slot]);
-        last_swap = slot;
-      }
-    }
-    if (last_swap != 0) sort_bound = last_swap;
-  } while (last_swap != 0);
-  for (float f : slots) result.bits.push_back(std::bit_cast<uint32_t>(f));
-  return result;
-}
-
 // Tables of every length up to 100, drawn from few values so that equal
-// amounts (and +0 beside -0) meet often: the same bytes in the same slots,
-// in the same passes, as the model, by every method.
-TEST_P(OrderingTest, MatchesTheExchangesOneByOne) {
-  const OrderingMethod methods[] = {OrderingMethod::kWidest, OrderingMethod::kFourWide,
-                                    OrderingMethod::kExchanges};
+// amounts (and +0 beside -0) meet often, and from the ends of the Single
+// range: the same bytes in the same slots as the exchange sort on both
+// arithmetic paths.
+TEST_F(OrderingTest, RandomTablesMatchTheExchangeSort) {
   const float pool[] = {0.0f,   -0.0f,  1.0f,     -1.0f,   0.01f,
                         -0.01f, 67.09f, -786.09f, 1e-45f,  -1e-45f,
-                        3e38f,  -3e38f, 16777216.0f, 16777217.0f, 2.5f};
+                        3e38f,  -3e38f, 16777216.0f, 16777217.0f, 2.5f,
+                        0x1p-126f, -0x1p-126f, 3.4028235e38f, -3.4028235e38f};
+  const Arithmetic paths[] = {Arithmetic(ArithmeticPath::kSoftware),
+                              Arithmetic(ArithmeticPath::kHardware)};
   uint32_t state = 12345;
   auto random = [&state](uint32_t bound) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % bound;
   };
-  for (int round = 0; round < 6000; ++round) {
-    const OrderingMethod method = methods[round % 3];
-    const int count = round < 303 ? round / 3 : static_cast<int>(random(101));
+  for (int round = 0; round < 4000; ++round) {
+    const int count = round < 202 ? round / 2 : static_cast<int>(random(101));
     // Sometimes only a few distinct values, sometimes the whole pool, and
     // sometimes a table that is nearly in order already.
     const uint32_t spread = 1 + random(std::size(pool));
     std::vector<float> amounts;
     for (int i = 0; i < count; ++i) amounts.push_back(pool[random(spread)]);
+    if (round % 5 == 1) {
+      // Any finite Single, either sign.
+      for (float& amount : amounts) {
+        do {
+          amount = std::bit_cast<float>(random(1u << 24) << 8 | random(256));
+        } while (!std::isfinite(amount));
+      }
+    }
     if (round % 7 == 0) {
       std::sort(amounts.begin(), amounts.end(), std::greater<float>());
       if (count > 1) std::swap(amounts[random(count)], amounts[random(count)]);
     }
     Enter(amounts);
-    const OrderingStats stats = OrderAmounts(arithmetic_, v_, method);
-    const ModelResult model = ModelOrdering(amounts);
-    ASSERT_EQ(SlotBits(), model.bits)
-        << "round " << round << ", count " << count << ", method " << static_cast<int>(method);
-    ASSERT_EQ(stats.comparisons, model.comparisons) << "round " << round;
-    ASSERT_EQ(stats.passes, model.passes) << "round " << round;
+    OrderAmounts(v_);
+    ASSERT_EQ(SlotBits(), ExchangeSort(amounts, paths[round % 2]).bits)
+        << "round " << round << ", count " << count;
   }
 }
 
-// Shapes whose passes are known, at every count around a multiple of four
-// (the counting takes four amounts at a time, the last block partly empty)
-// and at the largest cycles: the same bytes, comparisons and passes as the
-// model, by either method.
-TEST_P(OrderingTest, ShapedTablesMatchTheExchangesOneByOne) {
+// Shapes at every count around a multiple of four (the ranks are counted
+// four amounts at a time, the last block partly empty) and at the largest
+// cycles: the same bytes as the exchange sort.
+TEST_F(OrderingTest, ShapedTablesMatchTheExchangeSort) {
   struct Shape {
     const char* name;
     float (*amount)(int index, int count);
@@ -193,33 +200,42 @@ TEST_P(OrderingTest, ShapedTablesMatchTheExchangesOneByOne) {
       {"smallest last", [](int i, int n) { return i == n - 1 ? -1.0f : static_cast<float>(n - i); }},
       {"largest last", [](int i, int n) { return static_cast<float>(i == n - 1 ? n : i % 4); }},
       {"zeros among ascending", [](int i, int) { return i % 5 ? static_cast<float>(i) : -0.0f; }},
+      {"debits and credits alternating",
+       [](int i, int) { return static_cast<float>(i % 2 ? -i : i) / 100; }},
   };
   const int counts[] = {2, 3, 4, 5, 7, 8, 9, 12, 13, 96, 97, 99, 100};
-  const OrderingMethod methods[] = {OrderingMethod::kWidest, OrderingMethod::kFourWide,
-                                    OrderingMethod::kExchanges};
   for (const Shape& shape : shapes) {
     for (int count : counts) {
       std::vector<float> amounts;
       for (int i = 0; i < count; ++i) amounts.push_back(shape.amount(i, count));
-      const ModelResult model = ModelOrdering(amounts);
-      for (OrderingMethod method : methods) {
-        Enter(amounts);
-        const OrderingStats stats = OrderAmounts(arithmetic_, v_, method);
-        const std::string where = std::string(shape.name) + ", count " + std::to_string(count) +
-                                  ", method " + std::to_string(static_cast<int>(method));
-        EXPECT_EQ(SlotBits(), model.bits) << where;
-        EXPECT_EQ(stats.comparisons, model.comparisons) << where;
-        EXPECT_EQ(stats.passes, model.passes) << where;
-      }
+      Enter(amounts);
+      OrderAmounts(v_);
+      EXPECT_EQ(SlotBits(), ExchangeSort(amounts).bits)
+          << shape.name << ", count " << count;
     }
   }
 }
 
-// --- posting -------------------------------------------------------------------
+// Posting, on both arithmetic paths: the additions have a hardware and a
+// software form.
+class PostingTest : public ::testing::TestWithParam<ArithmeticPath> {
+ protected:
+  void Enter(const std::vector<float>& amounts) {
+    v_.entry_count = static_cast<int16_t>(amounts.size());
+    for (size_t i = 0; i < amounts.size(); ++i) v_.amount_table[i + 1] = amounts[i];
+  }
 
-TEST_P(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
+  testing::MachineRig rig_{{.output_redirected = true, .path = GetParam()}};
+  FakePlatform& platform = rig_.platform;
+  RunState& run = rig_.run();
+  const Arithmetic& arithmetic_ = rig_.arithmetic();
+  TemplatePrinter& templates_ = rig_.templates();
+  LedgerVariables v_{rig_.texts()};
+};
+
+TEST_P(PostingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
   Enter({5, 100, -20, -3});
-  OrderAmounts(arithmetic_, v_);
+  OrderAmounts(v_);
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output,
             "CREDIT:      $100.00\r\n"
@@ -229,16 +245,16 @@ TEST_P(OrderingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
   EXPECT_EQ(v_.balance, 82.0f);
 }
 
-TEST_P(OrderingTest, NoAmountsPrintNothingAndKeepTheBalance) {
+TEST_P(PostingTest, NoAmountsPrintNothingAndKeepTheBalance) {
   v_.balance = 12.5f;
   Enter({});
-  OrderAmounts(arithmetic_, v_);
+  OrderAmounts(v_);
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "");
   EXPECT_EQ(v_.balance, 12.5f);
 }
 
-TEST_P(OrderingTest, AZeroAmountPrintsNoLineButIsAdded) {
+TEST_P(PostingTest, AZeroAmountPrintsNoLineButIsAdded) {
   v_.balance = -0.0f;
   Enter({0.0f});
   PostAmounts(arithmetic_, templates_, run, v_);
@@ -246,7 +262,7 @@ TEST_P(OrderingTest, AZeroAmountPrintsNoLineButIsAdded) {
   EXPECT_FALSE(std::signbit(v_.balance));  // -0 + +0 is +0
 }
 
-TEST_P(OrderingTest, EachAdditionRoundsToASingle) {
+TEST_P(PostingTest, EachAdditionRoundsToASingle) {
   struct Case {
     const char* name;
     float balance;
@@ -263,15 +279,15 @@ TEST_P(OrderingTest, EachAdditionRoundsToASingle) {
   for (const Case& c : cases) {
     v_.balance = c.balance;
     Enter(c.amounts);
-    OrderAmounts(arithmetic_, v_);
+    OrderAmounts(v_);
     PostAmounts(arithmetic_, templates_, run, v_);
     EXPECT_EQ(v_.balance, c.result) << c.name;
   }
 }
 
-TEST_P(OrderingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
+TEST_P(PostingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
   Enter({-7.5f, 20, -7.5f});
-  OrderAmounts(arithmetic_, v_);
+  OrderAmounts(v_);
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output,
             "CREDIT:       $20.00\r\n"
@@ -279,7 +295,7 @@ TEST_P(OrderingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
             "DEBIT:        -$7.50\r\n");
 }
 
-TEST_P(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
+TEST_P(PostingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
   v_.balance = 3.0e38f;
   Enter({3.0e38f, 1.0f});
   RuntimeErrorCode code = 0;
@@ -289,12 +305,12 @@ TEST_P(OrderingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
     code = e.code;
   }
   EXPECT_EQ(code, error::kOverflow);
-  EXPECT_EQ(run.statement_offset, place::kPostingAddition);
+  EXPECT_EQ(run.statement_offset, statement::kPostingAddition);
   EXPECT_EQ(platform.output, "CREDIT: % $3000000.01E+32\r\n");  // no line for 1
   EXPECT_EQ(v_.balance, 3.0e38f);
 }
 
-TEST_P(OrderingTest, LargeDebitsPostWithTheOverflowMark) {
+TEST_P(PostingTest, LargeDebitsPostWithTheOverflowMark) {
   Enter({-1e15f});
   PostAmounts(arithmetic_, templates_, run, v_);
   EXPECT_EQ(platform.output, "DEBIT:  %-$9999999.87E+08\r\n");
@@ -305,7 +321,7 @@ std::string PathName(const ::testing::TestParamInfo<ArithmeticPath>& path) {
   return path.param == ArithmeticPath::kHardware ? "Hardware" : "Software";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, OrderingTest,
+INSTANTIATE_TEST_SUITE_P(BothPaths, PostingTest,
                          ::testing::Values(ArithmeticPath::kHardware, ArithmeticPath::kSoftware),
                          PathName);
 

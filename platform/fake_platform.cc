@@ -80,6 +80,16 @@ void FakePlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
   EmptyRoom();
 }
 
+std::optional<std::string_view> FakePlatform::EnvironmentValue(std::string_view name) const {
+  for (const std::string& entry : environment) {
+    std::string_view text = entry;
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return text.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
 void FakePlatform::WatchCommit(size_t count) {
   if (room_.next > room_.end) {
     room_.next -= count;

@@ -43,6 +43,7 @@ class FakePlatform : public Platform {
   std::vector<size_t> input_reads;
   std::optional<StandardInputRead> input_failure;  // instead of the end
   SystemVersion version{6, 22};
+  // The entries, "NAME=value", in order.
   std::vector<std::string> environment;
   bool break_setting = true;
   bool extended_hardware = true;
@@ -105,7 +106,7 @@ class FakePlatform : public Platform {
   struct TakenPastRead {};
 
   SystemVersion Version() const override { return version; }
-  std::vector<std::string> Environment() const override { return environment; }
+  std::optional<std::string_view> EnvironmentValue(std::string_view name) const override;
   bool BreakSetting() const override { return break_setting; }
   void SetBreakSetting(bool on) override {
     break_setting = on;

@@ -32,6 +32,10 @@ constexpr PcKey kCtrlBreakKey = 0x0000;
 // Character keys as the firmware gives them, scan code and character byte.
 constexpr PcKey kEscKey = 0x011B, kBackspaceKey = 0x0E08, kTabKey = 0x0F09,
                 kEnterKey = 0x1C0D, kCtrlCKey = 0x2E03, kAltSpaceKey = 0x3920;
+// Ctrl with a letter the line editor acts on: the letter key's scan code and
+// the control character.
+constexpr PcKey kCtrlEKey = 0x1205, kCtrlJKey = 0x240A, kCtrlRKey = 0x1312,
+                kCtrlTKey = 0x1414;
 
 // Scan codes of the extended keys (character byte 0).
 namespace scan {

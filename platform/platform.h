@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc_key.h"
@@ -132,8 +134,10 @@ class Platform {
 
   // --- process services ----------------------------------------------------
   virtual SystemVersion Version() const = 0;
-  // Every environment entry, "NAME=value".
-  virtual std::vector<std::string> Environment() const = 0;
+  // The value of the first environment entry "NAME=value" whose name is
+  // exactly `name`; none when there is no such entry. Nothing is copied:
+  // the view stays valid as long as the platform.
+  virtual std::optional<std::string_view> EnvironmentValue(std::string_view name) const = 0;
   // The BREAK setting: on means the system interrupts the program on Ctrl-C.
   virtual bool BreakSetting() const = 0;
   virtual void SetBreakSetting(bool on) = 0;

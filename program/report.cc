@@ -60,15 +60,14 @@ void ReportError(Console& console, RunState& run, RuntimeErrorCode code) {
   WriteLineBreak(console);
 }
 
-void ReportBreak(Console& console, RunState& run) {
-  console.Machine().DiscardTypeAhead();
+void ReportBreak(Console& console, Platform& platform, RunState& run) {
+  platform.DiscardTypeAhead();
   run.current_error = error::kBreak;
-  WriteMessage(console, message::kBreak);
+  WriteMessage(console, error::kBreak);
 }
 
-void KeyWait(Console& console, const RunState& run) {
+void KeyWait(Console& console, Platform& platform, const RunState& run) {
   if (run.input_redirected || run.output_redirected) return;
-  Platform& platform = console.Machine();
   WriteLineBreak(console);
   WriteMessage(console, message::kHitAnyKey);
   platform.Pause();

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "platform/platform.h"
 #include "runtime/error.h"
 #include "runtime/run_state.h"
 
@@ -48,16 +49,16 @@ void WriteLineBreak(Console& console);
 // not.
 void ReportError(Console& console, RunState& run, RuntimeErrorCode code);
 
-// The break ending: discards the keys waiting, stores the break code in
-// the current error and writes "*Break*" right at the print position, with no
-// line break before or after.
-void ReportBreak(Console& console, RunState& run);
+// The break ending: discards the keys waiting on the platform, stores the
+// break code in the current error and writes "*Break*" right at the print
+// position, with no line break before or after.
+void ReportBreak(Console& console, Platform& platform, RunState& run);
 
 // The wait for a key before the program returns to the system after a
 // report or the break: a line break, "Hit any key to return to system", the
 // pause, type-ahead discarded, one key read without echo, a line break.
 // Skipped when either handle is redirected.
-void KeyWait(Console& console, const RunState& run);
+void KeyWait(Console& console, Platform& platform, const RunState& run);
 
 // A fatal start-up frame error (0 stack, 2 floating point, 3 integer divide):
 // the text of 0x9AFF, then that of 0x9A00 + failure. The caller ends the

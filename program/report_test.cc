@@ -97,7 +97,7 @@ TEST(ReportBreakTest, BreakStandsRightAfterTheTextWithNoLineBreak) {
   f.console().SetPosition(3, 1);
   f.console().PutBytes({reinterpret_cast<const uint8_t*>("? 12"), 4});
   f.platform.TypeText("zz");
-  ReportBreak(f.console(), f.run());
+  ReportBreak(f.console(), f.platform, f.run());
   EXPECT_EQ(f.platform.Row(3).substr(0, 12), "? 12" + std::string(kBreak) + " ");
   EXPECT_EQ(f.console().Row(), 3);
   EXPECT_EQ(f.console().Column(), 12);
@@ -107,7 +107,7 @@ TEST(ReportBreakTest, BreakStandsRightAfterTheTextWithNoLineBreak) {
 
 TEST(ReportBreakTest, RedirectedTheBreakIsSevenBytes) {
   MachineRig f(kRedirected);
-  ReportBreak(f.console(), f.run());
+  ReportBreak(f.console(), f.platform, f.run());
   EXPECT_EQ(f.platform.output, kBreak);
 }
 
@@ -117,7 +117,7 @@ TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
   f.platform.TypeText("typed ahead");
   f.platform.later_keys.push_back(CharacterKey('x'));
   f.platform.later_keys.push_back(CharacterKey('y'));
-  KeyWait(f.console(), f.run());
+  KeyWait(f.console(), f.platform, f.run());
   EXPECT_EQ(f.platform.Row(10), std::string(80, ' '));
   EXPECT_EQ(f.platform.Row(11).substr(0, 32),
             std::string(kHitAnyKey) + " ");
@@ -133,7 +133,7 @@ TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
 TEST(KeyWaitTest, TheBreakKeyEndsTheWaitToo) {
   MachineRig f;
   f.platform.later_keys.push_back(kCtrlBreakKey);
-  KeyWait(f.console(), f.run());
+  KeyWait(f.console(), f.platform, f.run());
   EXPECT_TRUE(f.platform.later_keys.empty());
 }
 
@@ -143,7 +143,7 @@ TEST(KeyWaitTest, SkippedWhenEitherHandleIsRedirected) {
   for (const MachineSetup& c : cases) {
     MachineRig f(c);
     f.platform.TypeText("k");
-    KeyWait(f.console(), f.run());
+    KeyWait(f.console(), f.platform, f.run());
     EXPECT_TRUE(f.platform.trace.empty());
     EXPECT_TRUE(f.platform.output.empty());
     EXPECT_EQ(f.platform.Row(1), std::string(80, ' '));

@@ -1,8 +1,8 @@
 #include "program/startup.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
-#include <vector>
 
 #include "console/console.h"
 #include "console/line_entry.h"
@@ -18,7 +18,7 @@ namespace varnhold {
 
 namespace {
 
-constexpr std::string_view kNo87Prefix = "NO87=";
+constexpr std::string_view kNo87Name = "NO87";
 
 // Failure numbers of the fatal start-up frame errors.
 namespace frame_error {
@@ -70,9 +70,8 @@ int StartAndRunLedger(Platform& platform, RunState& run, Console& console,
   }
   // The ledger's variables start at zero: LedgerMain makes them so.
 
-  const std::vector<std::string> environment = platform.Environment();
   const FloatingPointStart floating_point =
-      StartFloatingPoint(environment, platform.HasExtendedHardware());
+      StartFloatingPoint(platform.EnvironmentValue(kNo87Name), platform.HasExtendedHardware());
   if (!floating_point.notice.empty())
     WriteNotice(console, floating_point.notice);
   if (!frame.floating_point_starts) {
@@ -125,19 +124,16 @@ void GiveBackCursor(Platform& platform, const Console& console) {
 
 }  // namespace
 
-FloatingPointStart StartFloatingPoint(std::span<const std::string> environment,
+FloatingPointStart StartFloatingPoint(std::optional<std::string_view> no87_value,
                                       bool has_extended_hardware) {
   FloatingPointStart start;
   start.path = has_extended_hardware ? ArithmeticPath::kHardware
                                      : ArithmeticPath::kSoftware;
-  for (const std::string& entry : environment) {
-    std::string_view text = entry;
-    if (!text.starts_with(kNo87Prefix)) continue;
-    text.remove_prefix(kNo87Prefix.size());
+  if (no87_value) {
+    std::string_view text = *no87_value;
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
     start.path = ArithmeticPath::kSoftware;
     start.notice = text;
-    break;
   }
   return start;
 }
@@ -172,11 +168,17 @@ int RunProgram(Platform& platform) {
     ReportError(console, run, raised.code);
     exit_code = kFailureExitCode;
   } catch (const BreakRequest&) {
-    ReportBreak(console, run);
+    ReportBreak(console, platform, run);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out wherever it was asked for (a limit on the address
+    // space, a huge terminal): a failure the program reports as its own,
+    // with the terminal given back as after any other.
+    ReportError(console, run, error::kStartUpOutOfMemory);
+    exit_code = kFailureExitCode;
   }
 
   if (run.current_error != 0 && !IsStartUpFailure(run.current_error)) {
-    KeyWait(console, run);
+    KeyWait(console, platform, run);
   }
   GiveBackCursor(platform, console);
   break_setting.GiveBack();

@@ -21,8 +21,8 @@
 // through the platform with the exit code:
 //   0    EndOfProgram (the reply N) and the break ("*Break*")
 //   1    every failure report: a numbered error with its place (a device
-//        failure and the end of redirected input among them) and the
-//        start-up failures
+//        failure and the end of redirected input among them), the
+//        start-up failures, and "Out of memory" wherever memory runs out
 //   255  a fatal start-up frame error
 // Standard output that fails for good (status 1, or SIGPIPE) and the
 // signals that end the program (SIGHUP, SIGTERM and the like) end the
@@ -31,8 +31,7 @@
 #ifndef VARNHOLD_PROGRAM_STARTUP_H_
 #define VARNHOLD_PROGRAM_STARTUP_H_
 
-#include <span>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "numbers/arithmetic.h"
@@ -45,20 +44,20 @@ constexpr int kNormalExitCode = 0;
 constexpr int kFailureExitCode = 1;
 constexpr int kFrameErrorExitCode = 255;
 
-// How floating point starts. The first environment entry that begins with
-// exactly "NO87=" selects the software arithmetic; its value after the
-// leading blanks is the notice shown before any other output (empty: none).
-// Without such an entry the hardware extended format is used where the
-// machine has it.
+// How floating point starts. A NO87 entry in the environment (the first
+// one, when there are several: `no87_value` is its value) selects the
+// software arithmetic; its value after the leading blanks is the notice
+// shown before any other output (empty: none). Without such an entry the
+// hardware extended format is used where the machine has it.
 //
-//   {"NO87=  off"}        -> kSoftware, notice "off"
-//   {"NO87="}, {"NO87=  "} -> kSoftware, no notice
-//   {"no87=off"}, {}      -> kHardware (when present), no notice
+//   "NO87=  off"             -> kSoftware, notice "off"
+//   "NO87=", "NO87=  "       -> kSoftware, no notice
+//   no entry ("no87=off")    -> kHardware (when present), no notice
 struct FloatingPointStart {
   ArithmeticPath path = ArithmeticPath::kSoftware;
-  std::string_view notice;  // points into the environment passed in
+  std::string_view notice;  // points into the value passed in
 };
-FloatingPointStart StartFloatingPoint(std::span<const std::string> environment,
+FloatingPointStart StartFloatingPoint(std::optional<std::string_view> no87_value,
                                       bool has_extended_hardware);
 
 // The run state start-up makes: a handle is redirected when the platform

@@ -205,14 +205,16 @@ TEST(StartFloatingPointTest, TheNo87EntrySelectsSoftwareAndItsTextIsTheNotice) {
       {{"No87=off"}, true, ArithmeticPath::kHardware, ""},
       {{"NO87"}, true, ArithmeticPath::kHardware, ""},
       {{"NO87X=off", "XNO87=off"}, true, ArithmeticPath::kHardware, ""},
-      {{"PATH=/bin", "NO87=first", "NO87=second"},
+      {{"PATH=/bin", "NO87=first", "HOME=/", "NO87=second"},
        true,
        ArithmeticPath::kSoftware,
        "first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment.empty() ? "" : c.environment[0]);
-    FloatingPointStart start = StartFloatingPoint(c.environment, c.hardware);
+    FakePlatform platform;
+    platform.environment = c.environment;
+    FloatingPointStart start = StartFloatingPoint(platform.EnvironmentValue("NO87"), c.hardware);
     EXPECT_EQ(start.path, c.path);
     EXPECT_EQ(start.notice, c.notice);
   }

@@ -14,7 +14,7 @@
 //
 // Codes:
 //   1 to 255         numbered errors; message 0x1000 + n ("Overflow" is 6)
-//   0x800D           the break ("*Break*")
+//   0x800D           the break; its own message number ("*Break*")
 //   0x9000 and up    fatal codes, used directly as message numbers
 //   0x9800 and up    start-up failures: no location, no key wait
 #ifndef VARNHOLD_RUNTIME_ERROR_H_

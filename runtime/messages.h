@@ -1,6 +1,8 @@
 // MessageTable: every text the run-time layer shows, keyed by a 16-bit
-// message number. Numbered error n has the message 0x1000 + n; the fatal
-// start-up frame error n has 0x9A00 + n, written after 0x9AFF.
+// message number. Numbered error n has the message 0x1000 + n; the break and
+// the fatal codes (runtime/error.h) are their own message numbers, so they
+// have no names here; the fatal start-up frame error n has 0x9A00 + n,
+// written after 0x9AFF.
 //
 //   MessageText(0x1006) -> "Overflow"
 //   MessageText(0x8000) -> "Redo from start"
@@ -27,8 +29,6 @@ constexpr uint16_t kHitAnyKey = 0x8007;
 constexpr uint16_t kIn = 0x8008;
 constexpr uint16_t kModule = 0x800B;
 constexpr uint16_t kAtAddress = 0x800C;
-constexpr uint16_t kBreak = 0x800D;
-constexpr uint16_t kNoLineNumberIn = 0x9400;
 constexpr uint16_t kFrameErrorBase = 0x9A00;
 constexpr uint16_t kRunTimeErrorPrefix = 0x9AFF;
 }  // namespace message

@@ -17,7 +17,7 @@ using testing::RunRedirected;
 using testing::RunResult;
 
 constexpr std::string_view kContinuePrompt = testing::kContinuePrompt;
-constexpr std::string_view kBalanceLine = testing::Label(testing::kBalanceTemplate);
+const std::string_view kBalanceLine = testing::Label(testing::kBalanceTemplate);
 
 // A starting balance, an empty cycle, the reply under test; then, should the
 // run go on, a second empty cycle stopped with N.

@@ -13,10 +13,13 @@ namespace varnhold::testing {
 // The banner and the instructions, each line as written before its CR LF,
 // and all of them as the redirected run writes them.
 inline constexpr char kRuleLine[] = "===============================================";
+// The rights line; without its blank on each side, also the licence line
+// of --version.
+inline constexpr char kRightsLine[] = " (C) Varnhold developers. MIT License applies. ";
 inline constexpr const char* kBannerLines[] = {
     kRuleLine,
     " Varnhold ",
-    " (C) Varnhold developers. All rights reserved. ",
+    kRightsLine,
     kRuleLine,
     " This program is easy to use. Just start by ",
     " Entering the starting balance then enter each ",
@@ -48,7 +51,7 @@ inline constexpr char kBalanceTemplate[] = "Your Balance is $$##,###,###.##";
 inline constexpr char kTotalTemplate[] = "Final Total: $$##,###,###.##";
 inline constexpr char kCreditTemplate[] = "CREDIT: $$###,###.##";
 inline constexpr char kDebitTemplate[] = "DEBIT:  $$###,###.##";
-inline constexpr std::string_view Label(std::string_view picture) {
+inline std::string_view Label(std::string_view picture) {
   return picture.substr(0, picture.find("$$"));
 }
 

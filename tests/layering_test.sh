@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The layering as the build enforces it. Each folder's library compiles
 # against a tree of links to its own headers and to those of the folders
-# below it: an include of a folder below is found, one of a folder above or
-# beside is not, and no library sees the whole source tree.
+# below it in cmake/layers.txt: an include of a folder below is found, one
+# of a folder above or beside is not, and no library sees the whole source
+# tree.
 # Usage: tests/layering_test.sh <c++ compiler> <build dir> <source dir>
 set -euo pipefail
 cxx=$1
@@ -12,32 +13,39 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 
-# A library, a header it may include, and one it may not.
-while read -r library allowed refused; do
+# The layering of cmake/layers.txt, as scripts/check-includes reads it.
+root=$source
+source "$source/scripts/layers.sh"
+
+# A header of each folder (app has none).
+declare -A header_of=()
+for folder in "${layer_folders[@]}"; do
+  header=$(cd "$source" && ls "$folder"/*.h 2> /dev/null | grep -v '_probe\.h$' | head -1 || true)
+  [[ -n $header ]] && header_of[$folder]=$header
+done
+
+# Each library finds a header of its own folder and of every folder below
+# it, and none of a folder above or beside it.
+for folder in "${layer_folders[@]}"; do
+  [[ $folder == app ]] && continue
+  library=$(layer_library "$folder")
   dir=$build/layer_includes/$library
-  printf '#include "%s"\n' "$allowed" > "$work/down.cc"
-  if ! "$cxx" -std=c++20 -fsyntax-only -I"$dir" "$work/down.cc" 2> "$work/err"; then
-    echo "$library cannot include $allowed:"; cat "$work/err"; status=1
-  fi
-  printf '#include "%s"\n' "$refused" > "$work/up.cc"
-  if "$cxx" -std=c++20 -fsyntax-only -I"$dir" "$work/up.cc" 2> "$work/err"; then
-    echo "$library can include $refused, which is not below it"; status=1
-  elif ! grep -q 'No such file' "$work/err"; then
-    echo "$library including $refused fails otherwise than by not finding it:"
-    cat "$work/err"; status=1
-  fi
-done <<'CASES'
-varnhold_platform platform/text_screen.h runtime/run_state.h
-varnhold_runtime runtime/error.h text/text_value.h
-varnhold_numbers numbers/arithmetic.h text/text_value.h
-varnhold_text text/text_value.h numbers/arithmetic.h
-varnhold_console console/console.h templates/templates.h
-varnhold_console platform/platform.h platform/posix/posix_platform.h
-varnhold_templates templates/templates.h ledger/ledger.h
-varnhold_ledger ledger/ordering.h program/startup.h
-varnhold_program program/startup.h platform/posix/posix_platform.h
-varnhold_posix platform/posix/renderer.h console/console.h
-CASES
+  visible=" $(layer_visible "$folder" | tr '\n' ' ') "
+  for other in "${!header_of[@]}"; do
+    header=${header_of[$other]}
+    printf '#include "%s"\n' "$header" > "$work/probe.cc"
+    if [[ $visible == *" $other "* ]]; then
+      if ! "$cxx" -std=c++20 -E -o /dev/null -I"$dir" "$work/probe.cc" 2> "$work/err"; then
+        echo "$library cannot include $header:"; cat "$work/err"; status=1
+      fi
+    elif "$cxx" -std=c++20 -E -o /dev/null -I"$dir" "$work/probe.cc" 2> "$work/err"; then
+      echo "$library can include $header, which is not below it"; status=1
+    elif ! grep -q 'No such file' "$work/err"; then
+      echo "$library including $header fails otherwise than by not finding it:"
+      cat "$work/err"; status=1
+    fi
+  done
+done
 
 # No library's compile line names the source tree itself as a place to
 # look for headers.

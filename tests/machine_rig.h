@@ -30,6 +30,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "console/console.h"
 #include "console/line_entry.h"
@@ -81,6 +82,13 @@ class BasicMachineRig {
 
   PlatformType platform;
 
+  // Row `row` of the screen as text, its trailing blanks dropped.
+  std::string Row(int row) const {
+    std::string text = platform.Row(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+
   // The run state start-up makes from the platform; its error and statement
   // offset are the test's to set and read.
   RunState& run() {
@@ -98,7 +106,7 @@ class BasicMachineRig {
   }
   const Arithmetic& arithmetic() {
     if (!arithmetic_) {
-      arithmetic_.emplace(StartFloatingPoint(platform.Environment(),
+      arithmetic_.emplace(StartFloatingPoint(platform.EnvironmentValue("NO87"),
                                              platform.HasExtendedHardware())
                               .path);
     }

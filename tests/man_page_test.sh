@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page as built: no warnings from mandoc's lint or from man
-# itself, the project's version in its header, and the redirected example
+# itself, the project's version in its header, the options that the real
+# binary's --help lists in SYNOPSIS and OPTIONS, and the redirected example
 # of EXAMPLES as the real binary prints it, shown the same in the README.
 # Usage: man_page_test.sh <varnhold.1> <varnhold binary> <version> <README.md>
 set -euo pipefail
@@ -21,6 +22,24 @@ warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) || fa
 
 header=$(grep '^\.TH ' "$page")
 [[ $header == *"\"varnhold $version\""* ]] || fail "header without version $version: $header"
+
+# The options --help lists are those of OPTIONS, each in SYNOPSIS too; the
+# exit status of a refused argument is in EXIT STATUS and the README's
+# table; --version says the page's version.
+help=$("$binary" --help) || fail "--help ended with $?"
+listed=$(sed -n 's/^ *\(--[a-z]*\)  .*/\1/p' <<<"$help" | sort)
+documented=$(sed -n '/^\.SH OPTIONS$/,/^\.SH /s/^\.B \\-\\-\([a-z]\+\)$/--\1/p' "$page" | sort)
+[[ -n $listed && $listed == "$documented" ]] ||
+  fail "OPTIONS names $(echo $documented), --help lists $(echo $listed)"
+synopsis=$(sed -n '/^\.SH SYNOPSIS$/,/^\.SH /p' "$page" | sed 's/\\-/-/g')
+for option in $listed; do
+  [[ $synopsis == *"$option"* ]] || fail "SYNOPSIS lacks $option"
+done
+sed -n '/^\.SH "EXIT STATUS"$/,/^\.SH /p' "$page" | grep -qx '\.B 2' ||
+  fail "EXIT STATUS lacks status 2"
+grep -q '^| 2 |' "$readme" || fail "README.md's exit-status table lacks status 2"
+first=$("$binary" --version | head -n 1)
+[[ $first == "varnhold $version" ]] || fail "--version says: $first"
 
 # The example: the lines after the `tail -n N` command up to the end of the
 # block, with roff's escaped hyphens as typed.

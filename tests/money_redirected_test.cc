@@ -21,10 +21,10 @@ bool StartsWith(const std::string& line, std::string_view prefix) {
 }
 
 // Each money line starts with its template's label.
-constexpr std::string_view kBalanceLabel = Label(testing::kBalanceTemplate);
-constexpr std::string_view kTotalLabel = Label(testing::kTotalTemplate);
-constexpr std::string_view kCreditLabel = Label(testing::kCreditTemplate);
-constexpr std::string_view kDebitLabel = Label(testing::kDebitTemplate);
+const std::string_view kBalanceLabel = Label(testing::kBalanceTemplate);
+const std::string_view kTotalLabel = Label(testing::kTotalTemplate);
+const std::string_view kCreditLabel = Label(testing::kCreditTemplate);
+const std::string_view kDebitLabel = Label(testing::kDebitTemplate);
 
 // The lines of each cycle from its first posting line (or the empty line
 // before the dashes) to its "Final Total" line.

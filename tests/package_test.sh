@@ -66,4 +66,21 @@ gzip -dc "$work/unpacked/usr/share/doc/varnhold/changelog.gz" |
 file_type=$(od -An -tx1 -N4 "$work/unpacked/usr/bin/varnhold" | tr -d ' ')
 [[ $file_type == 7f454c46 ]] || fail "the packaged program is not an ELF file"
 
+# The copyright file is in Debian's machine-readable form, and its licence
+# is the text of LICENSE at the top of the source tree.
+copyright=$work/unpacked/usr/share/doc/varnhold/copyright
+source_dir=$(sed -n 's/^varnhold_SOURCE_DIR:STATIC=//p' "$build/CMakeCache.txt")
+[[ $(head -n 1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "copyright file's first line: $(head -n 1 "$copyright")"
+grep -qx 'Files: \*' "$copyright" && grep -qx 'License: Expat' "$copyright" ||
+  fail "copyright file without its Files stanza under the Expat (MIT) licence"
+holders=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+grep -qxF "Copyright: $holders" "$copyright" || fail "copyright file does not name $holders"
+# The stand-alone licence paragraph, its lines unindented (" ." is an empty
+# line), against LICENSE from its permission notice on.
+awk '/^License: / { text = "" } /^ / { line = substr($0, 2); text = text (line == "." ? "" : line) "\n" }
+     END { printf "%s", text }' "$copyright" > "$work/notice"
+sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | cmp -s - "$work/notice" ||
+  fail "the copyright file's licence text is not LICENSE's"
+
 exit $failed

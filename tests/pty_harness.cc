@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -163,8 +164,9 @@ std::string SettingsString(const struct termios& t) {
 PtySession::PtySession(const PtyOptions& options)
     : rows_(options.rows), columns_(options.columns), output_kind_(options.output) {
   struct winsize size {};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows : rows_);
+  size.ws_col =
+      static_cast<unsigned short>(options.reported_columns > 0 ? options.reported_columns : columns_);
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) std::abort();
   struct termios start {};
@@ -262,13 +264,17 @@ PtySession::PtySession(const PtyOptions& options)
         dup2(ends[1], 1);
         close(ends[1]);
       }
-      if (launcher != nullptr) {
-        char* argv[] = {const_cast<char*>(launcher), const_cast<char*>(path), nullptr};
-        execve(launcher, argv, envp.data());
-      } else {
-        char* argv[] = {const_cast<char*>(path), nullptr};
-        execve(path, argv, envp.data());
+      if (options.address_space_limit > 0) {
+        struct rlimit limit {options.address_space_limit, options.address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
       }
+      std::vector<char*> argv = {const_cast<char*>(path)};
+      if (launcher != nullptr) argv.insert(argv.begin(), const_cast<char*>(launcher));
+      for (const std::string& argument : options.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      }
+      argv.push_back(nullptr);
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(go[0]);
@@ -342,6 +348,7 @@ PtySession::~PtySession() {
     while (waitpid(leader_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  if (stalled_slave_ >= 0) close(stalled_slave_);
   if (master_ >= 0) close(master_);
   if (piped_fd_ >= 0) close(piped_fd_);
   if (!output_path_.empty()) unlink(output_path_.c_str());
@@ -500,6 +507,27 @@ void PtySession::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::ReportSize(int rows, int columns) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+// Output suspended as by a terminal's flow control, on the terminal's own
+// side: the program's writes wait however much room the buffers have.
+void PtySession::StallOutput() {
+  if (stalled_slave_ < 0) {
+    stalled_slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (stalled_slave_ < 0) std::abort();
+  }
+  tcflow(stalled_slave_, TCOOFF);
+}
+
+void PtySession::ResumeOutput() {
+  if (stalled_slave_ >= 0) tcflow(stalled_slave_, TCOON);
 }
 
 bool PtySession::Stopped() const {

@@ -35,6 +35,8 @@ struct PtyOptions {
   int columns = 80;
   // The whole environment of the program.
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+  // The program's command-line arguments (none by default).
+  std::vector<std::string> arguments;
   // What the terminal showed before the program started.
   std::string earlier_output;
   // When set, standard input is a file with these bytes instead of the
@@ -62,6 +64,12 @@ struct PtyOptions {
   // build for another processor; it takes the binary as its argument).
   std::string binary;
   std::string launcher;
+  // The size the terminal reports to the program when it is not the
+  // emulator's (0: the emulator's), for sizes far too large to emulate.
+  int reported_rows = 0;
+  int reported_columns = 0;
+  // A limit on the program's address space, in bytes (0: none).
+  size_t address_space_limit = 0;
 };
 
 // Terminal modes a program may change and must give back.
@@ -135,6 +143,14 @@ class PtySession {
   void HangUp();
   // The terminal changes size (the program gets SIGWINCH).
   void Resize(int rows, int columns);
+  // The terminal reports a new size to the program (SIGWINCH) while the
+  // emulator keeps its own.
+  void ReportSize(int rows, int columns);
+  // The terminal stops taking output, as a frozen emulator or a stalled
+  // connection does: the program's writes to it block (or, non-blocking,
+  // fail with EAGAIN) until ResumeOutput.
+  void StallOutput();
+  void ResumeOutput();
   // The program is stopped (job control).
   bool Stopped() const;
   // The program is blocked waiting for input (not, say, in a pause).
@@ -155,6 +171,7 @@ class PtySession {
   int rows_;
   int columns_;
   int master_ = -1;
+  int stalled_slave_ = -1;  // held while output is stalled
   pid_t leader_ = -1;   // the session leader standing in for the shell
   pid_t program_ = -1;  // the program itself
   std::string executable_;  // what the program's process runs: the launcher, if any

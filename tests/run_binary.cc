@@ -51,7 +51,15 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const char* path = BinaryPath();
-  char* argv[] = {const_cast<char*>(path), nullptr};
+  // A launcher (an emulator such as qemu-aarch64-static) runs a binary
+  // built for another processor; it takes the binary as its argument.
+  const char* launcher = std::getenv("VARNHOLD_LAUNCHER");
+  std::vector<char*> argv;
+  if (launcher != nullptr && *launcher != '\0') argv.push_back(const_cast<char*>(launcher));
+  argv.push_back(const_cast<char*>(path));
+  std::vector<std::string> arguments = options.arguments;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   int output_file = -1;
   if (options.output_file_limit != 0) {
@@ -90,16 +98,9 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options) {
       dup2(from_child[1], 1);
     }
     dup2(errors_from_child[1], 2);
-    // A launcher (an emulator such as qemu-aarch64-static) runs a binary
-    // built for another processor; it takes the binary as its argument.
-    const char* launcher = std::getenv("VARNHOLD_LAUNCHER");
-    if (launcher != nullptr && *launcher != '\0') {
-      char* launched[] = {const_cast<char*>(launcher), const_cast<char*>(path),
-                          nullptr};
-      execve(launcher, launched, envp.data());
-    } else {
-      execve(path, argv, envp.data());
-    }
+    // The launcher by its name is found in the test's own PATH (the
+    // program's environment is cleared); the binary by its path.
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(to_child[0]);

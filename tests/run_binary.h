@@ -24,6 +24,8 @@ struct RunOptions {
   // Extra environment entries ("NAME=value"); the rest of the environment
   // is cleared so runs are the same on every machine.
   std::vector<std::string> environment;
+  // The program's command-line arguments (none by default).
+  std::vector<std::string> arguments;
   // Where standard input comes from instead of the input string: a path
   // opened for reading (a directory, say), or a closed descriptor.
   std::string input_path;
@@ -53,7 +55,8 @@ RunResult RunRedirected(const std::string& input, const RunOptions& options = {}
 
 // The path of the binary under test: VARNHOLD_BINARY when set, else the
 // one this build made. VARNHOLD_LAUNCHER, when set, names a program that
-// runs it (an emulator for a binary built for another processor).
+// runs it (an emulator for a binary built for another processor), looked
+// up in PATH when it has no slash, as a shell would.
 const char* BinaryPath();
 
 // A sanitized build of the binary writes what it found to standard error;

@@ -371,6 +371,19 @@ const EditCase kEditCases[] = {
       {kUp, {"712", 1, true, 2}}},
      Outcome::kTaken,
      "$712.00"},
+    // A character the screen cannot show arrives in the same read as ones
+    // it can (a paste, a fast burst): those are shown at once, and only the
+    // refused one rings. The reply holds what the screen shows.
+    {"ARefusedCharacterInABurstLeavesTheOthersShown",
+     {{"100\xe2\x82\xac", {"100", 3, false, 1}},                  // a euro sign
+      {"2\xe6\xbc\xa2" "3", {"10023", 5, false, 2}},              // a CJK character
+      {"\xf0\x9f\x98\x80" "4\xff", {"100234", 6, false, 4}}},   // an emoji, a bad byte
+     Outcome::kTaken,
+     "$100,234.00"},
+    {"AReplyEndingInARefusedCharacterIsShownWhole",
+     {{"12\xe2\x82\xac", {"12", 2, false, 1}}},
+     Outcome::kTaken,
+     "$12.00"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditingKeysTest, ::testing::ValuesIn(kEditCases),

@@ -76,6 +76,9 @@ class KeyDecoder {
 
   // The decoded events in order. REQUIRES: HasEvent() for TakeEvent().
   bool HasEvent() const { return count_ > 0; }
+  // The next event is a bell owed for a dropped character, not a key: the
+  // keys before it are all there is to show until it has rung.
+  bool BellNext() const { return count_ > 0 && events_[first_].bell; }
   Event TakeEvent();
   // Drops every decoded event and any partial sequence.
   void Reset();

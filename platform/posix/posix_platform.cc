@@ -34,11 +34,12 @@ namespace {
 
 // What the signal handlers need to give the terminal back. Handlers run
 // outside any object, so this one record is reachable from them; they only
-// read it, call tcsetattr() and write() (both async-signal-safe), and set
-// flags that the wait points look at.
+// read it, call tcsetattr(), fcntl() and write() (all async-signal-safe),
+// and set flags that the wait points look at.
 struct TerminalRestore {
   volatile sig_atomic_t raw = 0;            // input is in raw mode
   volatile sig_atomic_t modes_changed = 0;  // the renderer has sent bytes
+  volatile sig_atomic_t drawn = 0;          // anything was shown on the terminal
   volatile sig_atomic_t continued = 0;      // SIGCONT (or a refused stop)
   volatile sig_atomic_t resized = 0;        // SIGWINCH
   int input_fd = -1;
@@ -51,13 +52,38 @@ struct TerminalRestore {
 };
 TerminalRestore g_restore;
 
+// Writes as much as the descriptor takes at once and gives up on the rest:
+// a terminal that stopped reading (a frozen emulator, a stalled connection)
+// must not keep a signal from ending the program. The descriptor is made
+// non-blocking only for these writes, and where that cannot be done nothing
+// is written.
+void WriteWithoutBlocking(int fd, const char* data, size_t length) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  const bool switched = (flags & O_NONBLOCK) == 0;
+  if (switched && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (switched) fcntl(fd, F_SETFL, flags);
+}
+
 void RestoreForSignal() {
+  const int saved_errno = errno;
   if (g_restore.raw) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
   if (g_restore.modes_changed && g_restore.output_fd >= 0) {
-    ssize_t ignored =
-        write(g_restore.output_fd, g_restore.reset_modes, g_restore.reset_modes_length);
-    (void)ignored;
+    WriteWithoutBlocking(g_restore.output_fd, g_restore.reset_modes,
+                         g_restore.reset_modes_length);
   }
+  errno = saved_errno;
 }
 
 void Wake() {
@@ -67,6 +93,22 @@ void Wake() {
     (void)ignored;
   }
 }
+
+// The signals besides SIGTERM, SIGHUP, SIGINT and SIGQUIT (and SIGPIPE,
+// which the platform handles itself) whose default action ends the process.
+constexpr int kOtherEndingSignals[] = {
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+    SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 void SetDisposition(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -85,10 +127,14 @@ void RaiseDefault(int signal_number) {
   raise(signal_number);
 }
 
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the faults: the terminal back, then
-// the same end.
+// Every signal whose default action ends the process: the terminal back,
+// then the same end. The shell's next words ("Terminated") go on a line of
+// their own, not after the reply the cursor stood in.
 void OnEndingSignal(int signal_number) {
   RestoreForSignal();
+  if (g_restore.drawn && g_restore.output_fd >= 0) {
+    WriteWithoutBlocking(g_restore.output_fd, "\r\n", 2);
+  }
   RaiseDefault(signal_number);
 }
 
@@ -189,7 +235,7 @@ class PosixPlatform : public Platform {
   void FlushStandardOutput() override;
 
   SystemVersion Version() const override { return {3, 30}; }
-  std::vector<std::string> Environment() const override;
+  std::optional<std::string_view> EnvironmentValue(std::string_view name) const override;
   bool BreakSetting() const override { return break_setting_; }
   void SetBreakSetting(bool on) override;
   bool HasExtendedHardware() const override { return kHasHardwareExtended; }
@@ -390,13 +436,22 @@ void PosixPlatform::InstallSignalHandlers() {
     if (previous.sa_handler != SIG_IGN)
       SetDisposition(signal_number, OnEndingSignal);
   }
-  // A fault must not leave the terminal raw either. Only where nothing else
-  // (a sanitizer, a debugger's helper) already watches for the fault.
-  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  // The faults, and every other signal that would end the program with the
+  // terminal left raw (timers, resource limits, the user's own signals, the
+  // real-time ones): only where the program inherited the default, so that
+  // one ignored by whoever started it stays ignored and one watched by
+  // something else (a sanitizer, a debugger's helper) stays watched.
+  // SIGPIPE stays ignored: a failed write ends the program by it itself.
+  auto take_over_default = [](int signal_number) {
     struct sigaction previous {};
-    sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler == SIG_DFL)
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL &&
+        (previous.sa_flags & SA_SIGINFO) == 0) {
       SetDisposition(signal_number, OnEndingSignal);
+    }
+  };
+  for (int signal_number : kOtherEndingSignals) take_over_default(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    take_over_default(signal_number);
   }
   struct sigaction previous {};
   sigaction(SIGTSTP, nullptr, &previous);
@@ -440,6 +495,7 @@ void PosixPlatform::Render(bool bell) {
   if (released_) return;
   std::string_view bytes = renderer_->Render(screen_, bell);
   if (renderer_->Active()) g_restore.modes_changed = 1;
+  if (!bytes.empty()) g_restore.drawn = 1;
   WriteTerminal(bytes);
 }
 
@@ -463,12 +519,14 @@ void PosixPlatform::ReleaseScreen() {
   if (released_) return;
   if (renderer_) {
     ServiceSignals();
-    std::string bytes(renderer_->Render(screen_, /*bell=*/false));
-    bytes += renderer_->Release();
-    WriteTerminal(bytes);
+    // Two writes rather than a copy joining them: the end must not need
+    // memory it may not get.
+    WriteTerminal(renderer_->Render(screen_, /*bell=*/false));
+    WriteTerminal(renderer_->Release());
   }
   released_ = true;
   g_restore.modes_changed = 0;
+  g_restore.drawn = 0;
 }
 
 // --- keyboard ----------------------------------------------------------------
@@ -519,9 +577,14 @@ PcKey PosixPlatform::ReadKey() {
   }
 }
 
+// A bell owed for a refused character is no key: the keys typed before it
+// in the same burst are shown (the line editor puts what it holds when no
+// key waits) before it rings, and the screen never shows less than the
+// reply holds.
 bool PosixPlatform::KeyWaiting() {
   if (!input_is_console_) return false;
-  return decoder_.HasEvent() || decoder_.Pending() || ReadyToRead(calls_, 0);
+  if (decoder_.HasEvent()) return !decoder_.BellNext();
+  return decoder_.Pending() || ReadyToRead(calls_, 0);
 }
 
 void PosixPlatform::DiscardTypeAhead() {
@@ -685,11 +748,16 @@ void PosixPlatform::EndForLostTerminal() {
 
 // --- process services --------------------------------------------------------
 
-std::vector<std::string> PosixPlatform::Environment() const {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry && *entry; ++entry)
-    entries.emplace_back(*entry);
-  return entries;
+// A walk over the entries in order, copying nothing: the environment may be
+// far larger than the one entry start-up asks for.
+std::optional<std::string_view> PosixPlatform::EnvironmentValue(std::string_view name) const {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') {
+      return text.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace

@@ -44,11 +44,10 @@ constexpr size_t kQuietUpdate = 256;
 TerminalRenderer::TerminalRenderer(int terminal_rows, int terminal_columns,
                                    const GlyphSet& glyphs,
                                    const TerminalCapabilities& capabilities)
-    : rows_(std::max(terminal_rows, 1)),
-      columns_(std::max(terminal_columns, 1)),
+    : rows_(std::clamp(terminal_rows, 1, kMaxRows)),
+      columns_(std::clamp(terminal_columns, 1, kMaxColumns)),
       glyphs_(glyphs),
-      capabilities_(capabilities),
-      shadow_(static_cast<size_t>(rows_ * columns_), kBlank) {
+      capabilities_(capabilities) {
   body_.reserve(64 * 1024);
   out_.reserve(64 * 1024);
   // Save the cursor, drop the scroll region (which homes it), restore it.
@@ -66,10 +65,20 @@ void TerminalRenderer::Invalidate() {
 }
 
 void TerminalRenderer::Resize(int terminal_rows, int terminal_columns) {
-  rows_ = std::max(terminal_rows, 1);
-  columns_ = std::max(terminal_columns, 1);
-  shadow_.assign(static_cast<size_t>(rows_ * columns_), kBlank);
+  rows_ = std::clamp(terminal_rows, 1, kMaxRows);
+  columns_ = std::clamp(terminal_columns, 1, kMaxColumns);
+  shadow_rows_ = shadow_columns_ = 0;  // sized again by the next render
   Invalidate();
+}
+
+void TerminalRenderer::FitShadow(const TextScreen& screen) {
+  const int rows = std::min(rows_, screen.Rows());
+  const int columns = std::min(columns_, screen.Width());
+  if (rows == shadow_rows_ && columns == shadow_columns_) return;
+  shadow_rows_ = rows;
+  shadow_columns_ = columns;
+  shadow_.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), kBlank);
+  repaint_ = true;
 }
 
 TerminalRenderer::View TerminalRenderer::ViewFor(
@@ -121,6 +130,7 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
     Invalidate();
   }
 
+  FitShadow(screen);
   View view = ViewFor(screen);
   if (view.too_small) {
     ShowTooSmall();
@@ -307,7 +317,7 @@ void TerminalRenderer::ScrollTerminal(const TextScreen& screen,
   // The shadow moves the same way: the rows that stayed go up, the new ones
   // are the window's rows as written, and the rows below are blank.
   auto row_start = [&](int r) {
-    return shadow_.begin() + static_cast<ptrdiff_t>(r - 1) * columns_;
+    return shadow_.begin() + static_cast<ptrdiff_t>(r - 1) * shadow_columns_;
   };
   std::rotate(row_start(1), row_start(1 + leaving), row_start(flow + 1));
   std::fill(row_start(flow + 1 - leaving), shadow_.end(), kBlank);

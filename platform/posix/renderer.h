@@ -60,6 +60,11 @@ class TerminalRenderer : public ScreenWriter {
   // The smallest terminal the screen is shown on.
   static constexpr int kMinRows = 5;
   static constexpr int kMinColumns = 20;
+  // The largest size kept: a terminal may report any size up to 65535 x
+  // 65535, and rows or columns past these are never drawn on. Only the part
+  // a screen can fill is mirrored in the shadow.
+  static constexpr int kMaxRows = 1024;
+  static constexpr int kMaxColumns = 1024;
 
   // The terminal's whole size, how glyphs are written, and which optional
   // sequences the terminal takes.
@@ -129,8 +134,12 @@ class TerminalRenderer : public ScreenWriter {
   void PutGlyph(uint8_t character);
   size_t GlyphLength(uint8_t character) const;
   void AppendNumber(int value);
+  // Sizes the shadow for `screen`: the terminal's rows and columns, as far
+  // as the screen reaches.
+  void FitShadow(const TextScreen& screen);
   ScreenCell& Shadow(int row, int column) {
-    return shadow_[static_cast<size_t>((row - 1) * columns_ + (column - 1))];
+    return shadow_[static_cast<size_t>(row - 1) * static_cast<size_t>(shadow_columns_) +
+                   static_cast<size_t>(column - 1)];
   }
 
   int rows_;     // the terminal's
@@ -142,8 +151,11 @@ class TerminalRenderer : public ScreenWriter {
   bool repaint_ = true;  // the shadow does not match the terminal
   bool too_small_shown_ = false;
   View view_;
-  // What the terminal shows, rows_ x columns_ (terminal coordinates).
+  // What the terminal shows, shadow_rows_ x shadow_columns_ from its top
+  // left (terminal coordinates): no view reaches further.
   std::vector<ScreenCell> shadow_;
+  int shadow_rows_ = 0;
+  int shadow_columns_ = 0;
   // The rows that left the screen's top since the last render.
   TextScreen::ScrolledOut scrolled_;
   std::string body_;

@@ -5,6 +5,8 @@
 #include <term.h>
 #endif
 
+#include <cstddef>
+#include <new>
 #include <string_view>
 
 namespace varnhold {
@@ -12,6 +14,10 @@ namespace varnhold {
 #if VARNHOLD_HAVE_TERMINFO
 
 namespace {
+
+// More than the terminfo library takes to read an entry and look up its
+// capabilities.
+constexpr size_t kLibraryRoom = 256 * 1024;
 
 // tigetstr's answer for a capability the entry has, as a view; empty when
 // it is absent or cancelled.
@@ -26,6 +32,13 @@ std::string_view Capability(const char* name) {
 TerminalCapabilities TerminalCapabilities::FromTerminfo(const char* term, int fd) {
   if (term == nullptr || *term == '\0') return Plain();
   int error = 0;
+  // The library does not check every allocation it makes while it reads an
+  // entry and looks names up in it (a failed one is a crash later): the
+  // room it needs is asked for first and given back just before, so that a
+  // machine without it is out of memory here, as std::bad_alloc, and not
+  // inside the library.
+  void* volatile room = ::operator new(kLibraryRoom);
+  ::operator delete(room);
   // The entry only: nothing is written to the terminal, and the terminal's
   // modes are not touched.
   if (setupterm(term, fd, &error) != OK) return Plain();
