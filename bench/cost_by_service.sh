@@ -40,11 +40,10 @@ import re, sys
 # with the code. "A|B" takes either, for builds from before a rename.
 READ = ["PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
         "PromptedInput::InputEnd"]
-CONVERSION = ["PromptedInput::ConvertLine", "ConvertLineToSingle"]
+CONVERSION = ["ConvertNumericItem"]
 ORDERING = ["OrderAmounts"]
 POSTING = ["PostAmounts"]
 HELD = ["TemplatePrinter::BeginOtherConstant", "TemplatePrinter::BeginOtherTemplate"]
-PRINTED = ["TemplatePrinter::PrintTemplatedItem"]
 LAYOUT = ["MoneyLine::LayOutInPlace", "MoneyLine::LayOut"]
 DIGITS = ["SingleInCents"]
 # The request's text goes out through PrintItem (PrintTextItem is inline).
@@ -80,7 +79,6 @@ def cost(names):
 reply = cost(READ)
 conversion = cost(CONVERSION)
 begin = cost(HELD)
-printed = cost(PRINTED)
 layout = cost(LAYOUT)
 digits = cost(DIGITS)
 posting = cost(POSTING)
@@ -89,13 +87,11 @@ parts = [
      reply - conversion),
     ("the reply's conversion to a Single", conversion),
     ("the ordering (OrderAmounts)", cost(ORDERING)),
-    ("the posting loop itself (PostAmounts less its money lines)",
-     max(posting - begin - printed, 0)),
+    ("the posting loop and its lines to the Console (PostAmounts less the next three)",
+     max(posting - begin - layout - digits, 0)),
     ("a money line's hundredths (SingleInCents)", digits),
     ("a money line's layout (MoneyLine)", layout),
     ("another template taken up (BeginOtherConstant, BeginOtherTemplate)", begin),
-    ("a money line to the Console (PrintTemplatedItem less the two above)",
-     max(printed - layout - digits, 0)),
     ("entry number and request (PrintIntItem, PrintItem)", cost(REQUEST)),
 ]
 if missing:

@@ -54,7 +54,6 @@ void BM_LedgerRedirected(benchmark::State& state) {
     fake.input_is_console = false;
     fake.output_is_console = false;
     fake.input = input;
-    fake.output.reserve(input.size() * 80);
     long before = allocations.load();
     benchmark::DoNotOptimize(RunProgram(fake));
     allocations_in_runs += allocations.load() - before;

@@ -1,6 +1,6 @@
 // The conversion of typical amounts to a Single (the item conversion, and
-// the whole-line way an amount's reply takes), beside the standard
-// library's float parsers on the same texts.
+// the number scan under it), beside the standard library's float parsers on
+// the same texts.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "numbers/item_conversion.h"
+#include "numbers/number_scan.h"
 
 namespace varnhold {
 namespace {
@@ -35,27 +36,19 @@ void BM_ConvertItemSingleSoftware(benchmark::State& state) {
   ConvertItemSingle(state, ArithmeticPath::kSoftware);
 }
 
-// The whole line as one Single, from a line buffer as the line editor
-// keeps it: the short form, or the plain scan for "1E5".
-void LineToSingle(benchmark::State& state, ArithmeticPath path) {
-  const Arithmetic arithmetic(path);
+// The scan alone, from a line buffer as the line editor keeps it.
+void BM_ScanNumber(benchmark::State& state) {
   const char* text = kAmounts[state.range(0)];
   const size_t length = std::strlen(text);
   uint8_t line[256] = {};
   std::memcpy(line, text, length);
   for (auto _ : state) {
-    float single = 0;
-    benchmark::DoNotOptimize(ConvertLineToSingle(arithmetic, line, length, single));
-    benchmark::DoNotOptimize(single);
+    benchmark::DoNotOptimize(line);
+    const NumberScan scan = ScanNumber(line, length);
+    benchmark::DoNotOptimize(scan.digits);
+    benchmark::DoNotOptimize(scan.exponent);
   }
   state.SetLabel(text);
-}
-
-void BM_LineToSingleHardware(benchmark::State& state) {
-  LineToSingle(state, ArithmeticPath::kHardware);
-}
-void BM_LineToSingleSoftware(benchmark::State& state) {
-  LineToSingle(state, ArithmeticPath::kSoftware);
 }
 
 void BM_FromCharsFloat(benchmark::State& state) {
@@ -80,8 +73,7 @@ void BM_Strtof(benchmark::State& state) {
 
 BENCHMARK(BM_ConvertItemSingleHardware)->DenseRange(0, 3);
 BENCHMARK(BM_ConvertItemSingleSoftware)->DenseRange(0, 3);
-BENCHMARK(BM_LineToSingleHardware)->DenseRange(0, 3);
-BENCHMARK(BM_LineToSingleSoftware)->DenseRange(0, 3);
+BENCHMARK(BM_ScanNumber)->DenseRange(0, 3);
 BENCHMARK(BM_FromCharsFloat)->DenseRange(0, 3);
 BENCHMARK(BM_Strtof)->DenseRange(0, 3);
 

@@ -106,7 +106,6 @@ BENCHMARK(BM_Snprintf);
 struct RedirectedMachine {
   RedirectedMachine() {
     platform.output_is_console = false;
-    platform.output.reserve(1 << 20);
   }
   FakePlatform platform;
   RunState run{.output_redirected = true};
@@ -116,7 +115,7 @@ struct RedirectedMachine {
 struct RedirectedPrinter : RedirectedMachine {
   // Keeps the recorded output from growing without bound.
   void DropOutput() {
-    if (platform.output.size() > (1 << 19)) platform.output.clear();
+    if (platform.Output().size() > (1 << 19)) platform.ClearOutput();
   }
   Console console{platform, run};
   TextSpace space{64 * 1024};

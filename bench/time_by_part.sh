@@ -48,7 +48,7 @@ PARTS = [
     ("money line hundredths",
      {"files": ["decimal_digits.cc"]}),
     ("number conversion of the reply",
-     {"files": ["short_decimal.h", "number_scan.h", "item_conversion.cc", "extended.h",
+     {"files": ["number_scan.h", "number_scan.cc", "item_conversion.cc", "extended.h",
                 "decimal_scaling.h"]}),
     ("money line layout",
      {"files": ["template_field.cc"]}),

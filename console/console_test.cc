@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "platform/fake_platform.h"
@@ -10,6 +11,16 @@
 
 namespace varnhold {
 namespace {
+
+// One byte for WriteDirect, from a table that outlives the call.
+std::span<const uint8_t> Byte(uint8_t c) {
+  static constexpr std::array<uint8_t, 256> kBytes = [] {
+    std::array<uint8_t, 256> bytes{};
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+  }();
+  return {&kBytes[c], 1};
+}
 
 // A console on an 80 x 25 fake screen, or on redirected standard output.
 class ConsoleTest : public ::testing::Test {
@@ -122,14 +133,13 @@ TEST_F(ConsoleTest, IntegerItemTexts) {
 TEST_F(RedirectedConsoleTest, EveryIntegerItemText) {
   fake_.SetLentOutputSize(FakePlatform::kLentOutputSize);
   for (int value = -32768; value <= 32767; ++value) {
-    const size_t at = fake_.output.size();
+    const size_t at = fake_.Output().size();
     console_.PrintIntItem(static_cast<int16_t>(value), ItemEnd::kEndLine);
     const std::string expected =
         (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " \r\n";
-    ASSERT_EQ(fake_.output.substr(at), expected) << value;
-    fake_.FlushStandardOutput();
+    ASSERT_EQ(fake_.Output().substr(at), expected) << value;
+    fake_.StandardOutput().Flush();
   }
-  EXPECT_EQ(fake_.committed_bytes, fake_.output.size());
 }
 
 TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheWindowAndLeavesRow25Alone) {
@@ -202,7 +212,7 @@ TEST_F(ConsoleTest, BellSoundsWithoutMoving) {
   console_.PutChar(7);
   EXPECT_EQ(fake_.bells, 1);
   ExpectPosition(2, 7);
-  EXPECT_TRUE(fake_.output.empty());
+  EXPECT_TRUE(fake_.Output().empty());
 }
 
 TEST_F(ConsoleTest, FormFeedBlanksTheScreenAndHomes) {
@@ -277,22 +287,22 @@ TEST_F(RedirectedConsoleTest, LinesEndWithCrLfAndAreNeverCut) {
   console_.PrintTextItem(TextConstant(Repeat('a', 100)), ItemEnd::kEndLine);
   console_.PrintTextItem(TextConstant(""), ItemEnd::kEndLine);
   Put("x\ny\rz");
-  EXPECT_EQ(fake_.output, Repeat('a', 100) + "\r\n\r\nx\r\ny\r\nz");
+  EXPECT_EQ(fake_.Output(), Repeat('a', 100) + "\r\n\r\nx\r\ny\r\nz");
   EXPECT_EQ(Row(1), "");  // nothing on the screen
 }
 
 TEST_F(RedirectedConsoleTest, CountedColumnDrivesTheFitRule) {
   Put(Repeat('a', 77));
   console_.PrintIntItem(5, ItemEnd::kKeepPosition);  // needs 3, 3 left
-  EXPECT_EQ(fake_.output, Repeat('a', 77) + " 5 ");
+  EXPECT_EQ(fake_.Output(), Repeat('a', 77) + " 5 ");
   console_.PrintIntItem(6, ItemEnd::kKeepPosition);  // none left
-  EXPECT_EQ(fake_.output, Repeat('a', 77) + " 5 \r\n 6 ");
+  EXPECT_EQ(fake_.Output(), Repeat('a', 77) + " 5 \r\n 6 ");
   EXPECT_EQ(console_.OutputColumn(), 4);
 }
 
 TEST_F(RedirectedConsoleTest, CountedColumnRules) {
   Put(std::string("ab\0c", 4));
-  EXPECT_EQ(fake_.output, "abc");  // byte 0 is not written
+  EXPECT_EQ(fake_.Output(), "abc");  // byte 0 is not written
   EXPECT_EQ(console_.OutputColumn(), 4);
   console_.PutChar(9);
   EXPECT_EQ(console_.OutputColumn(), 9);
@@ -303,7 +313,7 @@ TEST_F(RedirectedConsoleTest, CountedColumnRules) {
   Put("xy");
   console_.PutChar(12);
   EXPECT_EQ(console_.OutputColumn(), 1);
-  EXPECT_EQ(fake_.output, "abc\t\t\x0bxy\x0c");
+  EXPECT_EQ(fake_.Output(), "abc\t\t\x0bxy\x0c");
 }
 
 TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
@@ -330,7 +340,7 @@ TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
           fake.SetLentOutputSize(lent);
           Console console(fake, run_);
           console.PutBytes(TextConstant(text).Bytes());
-          EXPECT_EQ(fake.output, one_by_one.output) << int{b} << " at " << place << " of " << length;
+          EXPECT_EQ(fake.Output(), one_by_one.Output()) << int{b} << " at " << place << " of " << length;
           EXPECT_EQ(console.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
         }
       }
@@ -341,7 +351,7 @@ TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
 TEST_F(RedirectedConsoleTest, ClearScreenWritesNothingAndKeepsTheColumn) {
   Put("abc");
   console_.ClearScreen(-1);
-  EXPECT_EQ(fake_.output, "abc");
+  EXPECT_EQ(fake_.Output(), "abc");
   EXPECT_EQ(console_.OutputColumn(), 4);
 }
 
@@ -349,7 +359,7 @@ TEST_F(RedirectedConsoleTest, EndInputLineAlsoMovesTheScreenWhenTypedThere) {
   run_.input_redirected = false;
   MoveTo(3, 10);
   console_.EndInputLine();
-  EXPECT_EQ(fake_.output, "\r\n");
+  EXPECT_EQ(fake_.Output(), "\r\n");
   ExpectPosition(4, 1);
 
   run_.input_redirected = true;
@@ -358,9 +368,9 @@ TEST_F(RedirectedConsoleTest, EndInputLineAlsoMovesTheScreenWhenTypedThere) {
 }
 
 TEST_F(RedirectedConsoleTest, DirectOutputGoesToStandardOutputUnchanged) {
-  console_.WriteDirect(7);
+  console_.WriteDirect(Byte(7));
   console_.WriteDirect(TextConstant("\r\n*").Bytes());
-  EXPECT_EQ(fake_.output, "\a\r\n*");
+  EXPECT_EQ(fake_.Output(), "\a\r\n*");
   EXPECT_EQ(fake_.bells, 0);
 }
 
@@ -380,20 +390,18 @@ TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
     console.PutChar('e');
     console.PutBytes(TextConstant("fghi\rj").Bytes());  // CR goes out as CR LF
     console.PrintIntItem(-12, ItemEnd::kKeepPosition);
-    console.WriteDirect(7);
+    console.WriteDirect(Byte(7));
     console.PrintTextItem(TextConstant("0123456789"), ItemEnd::kEndLine);
     console.PrintTextItem(TextConstant("x\ty"), ItemEnd::kEndLine);  // a tab: looked at
     console.PrintTextItem(TextConstant(" "), ItemEnd::kKeepPosition);
     console.PrintIntItem(7, ItemEnd::kEndLine);
-    EXPECT_EQ(fake.output, expected) << "room of " << size;
+    EXPECT_EQ(fake.Output(), expected) << "room of " << size;
     EXPECT_EQ(console.OutputColumn(), 1) << "room of " << size;
-    if (size == 0) {
-      EXPECT_EQ(fake.committed_bytes, 0u);
-    } else if (size >= expected.size()) {
-      EXPECT_EQ(fake.committed_bytes, expected.size()) << "room of " << size;
+    // A buffer that holds the whole output sends nothing before a flush.
+    if (size >= expected.size()) {
+      EXPECT_EQ(fake.output_sends, 0) << "room of " << size;
     } else {
-      EXPECT_GT(fake.committed_bytes, 0u) << "room of " << size;
-      EXPECT_LT(fake.committed_bytes, expected.size()) << "room of " << size;
+      EXPECT_GT(fake.output_sends, 0) << "room of " << size;
     }
   }
 }
@@ -414,8 +422,8 @@ TEST(ConsoleOutputRoomTest, ItemsGiveTheSameBytesWhateverTheRoom) {
       {"long -2147483648", [](Console& c, ItemEnd e) { c.PrintLongItem(-2147483647 - 1, e); }},
       {"text", [](Console& c, ItemEnd e) { c.PrintTextItem(TextConstant("0123456789"), e); }},
       {"empty text", [](Console& c, ItemEnd e) { c.PrintTextItem(TextConstant(""), e); }},
-      {"plain bytes",
-       [](Console& c, ItemEnd e) { c.PutPlainBytes(TextConstant("$1,234.50").Bytes(), e); }},
+      {"bytes with an ending",
+       [](Console& c, ItemEnd e) { c.PutBytes(TextConstant("$1,234.50").Bytes(), e); }},
   };
   for (const Statement& statement : statements) {
     for (ItemEnd end : {ItemEnd::kKeepPosition, ItemEnd::kEndLine, ItemEnd::kNextZone}) {
@@ -431,18 +439,17 @@ TEST(ConsoleOutputRoomTest, ItemsGiveTheSameBytesWhateverTheRoom) {
           console.PutBytes(TextConstant(std::string(before, 'a')).Bytes());
           statement.run(console, end);
           console.EndInputLine();
-          console.WriteStandardOutput(TextConstant("12.5").Bytes());
+          console.WriteDirect(TextConstant("12.5").Bytes());
           statement.run(console, end);
           if (lent == 0) {
-            expected = fake.output;
+            expected = fake.Output();
             expected_column = console.OutputColumn();
-            EXPECT_EQ(fake.committed_bytes, 0u);
             continue;
           }
           const std::string where = std::string(statement.name) + ", end " +
                                     std::to_string(static_cast<int>(end)) + ", after " +
                                     std::to_string(before) + ", room " + std::to_string(lent);
-          EXPECT_EQ(fake.output, expected) << where;
+          EXPECT_EQ(fake.Output(), expected) << where;
           EXPECT_EQ(console.OutputColumn(), expected_column) << where;
         }
       }
@@ -454,12 +461,12 @@ TEST_F(ConsoleTest, DirectOutputOnTheScreenIsATeletype) {
   MoveTo(24, 5);
   console_.WriteDirect(TextConstant("\x1b[2J").Bytes());
   EXPECT_EQ(Row(24), "    \x1b[2J");  // an escape is only a glyph
-  console_.WriteDirect(13);
+  console_.WriteDirect(Byte(13));
   ExpectPosition(24, 1);
-  console_.WriteDirect(10);
+  console_.WriteDirect(Byte(10));
   ExpectPosition(24, 1);  // scrolled
   EXPECT_EQ(Row(23), "    \x1b[2J");
-  console_.WriteDirect(7);
+  console_.WriteDirect(Byte(7));
   EXPECT_EQ(fake_.bells, 1);
 }
 

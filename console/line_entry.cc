@@ -220,7 +220,7 @@ bool LineEntry::ReadWholeLineAtHand() {
   // is copied from the bytes read, the same as the line's: the line was
   // only just written, and a read of it across that write and the zero
   // byte's would wait for both to reach the cache.
-  console_.PutPlainBytes(bytes.first(length_), ItemEnd::kEndLine);
+  console_.PutBytes(bytes.first(length_), ItemEnd::kEndLine);
   return true;
 }
 
@@ -247,7 +247,7 @@ void LineEntry::FeedInputByte(uint8_t byte) {
 
 void LineEntry::FinishLine() {
   HideCursor();
-  if (run_.output_redirected) console_.WriteStandardOutput(Line());
+  if (run_.output_redirected) console_.WriteDirect(Line());
 }
 
 // --- keys ------------------------------------------------------------------
@@ -351,7 +351,10 @@ void LineEntry::ActOnEditingCode(uint8_t code) {
   }
 }
 
-void LineEntry::Beep() { console_.WriteDirect(7); }
+void LineEntry::Beep() {
+  constexpr uint8_t kBell[] = {7};
+  console_.WriteDirect(kBell);
+}
 
 // --- the line --------------------------------------------------------------
 

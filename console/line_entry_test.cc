@@ -143,7 +143,7 @@ TEST(LineEntryTest, TypedTextIsEchoedAtThePrintPositionAndReturnedAtEnter) {
   EXPECT_EQ(m.Cells(5, 10, 4), "abc ");
   EXPECT_EQ(m.Position(), Position(5, 13));
   EXPECT_EQ(m.platform.bells, 0);
-  EXPECT_EQ(m.platform.output, "");  // standard output is the console
+  EXPECT_EQ(m.platform.Output(), "");  // standard output is the console
 }
 
 TEST(LineEntryTest, ANewLineStartsEmptyInOverwriteMode) {
@@ -860,7 +860,7 @@ TEST(RedirectedLineEntryTest, EchoGoesToTheScreenWhenOutputIsTheConsole) {
   m.entry.ReadLine();
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
   EXPECT_EQ(m.Position(), Position(3, 10));
-  EXPECT_EQ(m.platform.output, "");
+  EXPECT_EQ(m.platform.Output(), "");
 }
 
 TEST(RedirectedLineEntryTest, KeyboardReplyIsEchoedAndWrittenOnceToRedirectedOutput) {
@@ -872,7 +872,7 @@ TEST(RedirectedLineEntryTest, KeyboardReplyIsEchoedAndWrittenOnceToRedirectedOut
   m.platform.keys.push_back(kEnter);
   m.entry.ReadLine();
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
-  EXPECT_EQ(m.platform.output, "hello");
+  EXPECT_EQ(m.platform.Output(), "hello");
 }
 
 TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritten) {
@@ -894,7 +894,7 @@ TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritte
   EXPECT_EQ(screen.Shape(), CursorShape::StartUp);
   EXPECT_FALSE(screen.CursorVisible());
   // The refusals' bells go to standard output, then the line.
-  EXPECT_EQ(m.platform.output, "\a\a\a" + std::string(252, 'x'));
+  EXPECT_EQ(m.platform.Output(), "\a\a\a" + std::string(252, 'x'));
 }
 
 TEST(RedirectedLineEntryTest, TheBreakFromAFileEndsTheProgram) {
@@ -945,7 +945,7 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       }
       const StandardInputRead next = m.platform.ReadStandardInput();
       lines += " then " + std::to_string(static_cast<int>(next.status)) + "/" +
-               std::to_string(next.byte) + " output " + m.platform.output +
+               std::to_string(next.byte) + " output " + m.platform.Output() +
                " discards " + std::to_string(m.platform.discards);
     }
     EXPECT_EQ(seen[1], seen[0]) << input;
@@ -992,10 +992,10 @@ TEST(RedirectedLineEntryTest, AWholeReplyAtHandGoesInWithItsLineEnd) {
       EXPECT_EQ(m.Line(), c.line);
       EXPECT_TRUE(m.entry.LineDone());
       EXPECT_EQ(m.entry.CursorIndex(), c.line.size());
-      EXPECT_EQ(m.platform.output, c.line + "\r\n");
+      EXPECT_EQ(m.platform.Output(), c.line + "\r\n");
       EXPECT_EQ(m.console.OutputColumn(), 1);
     } else {
-      EXPECT_EQ(m.platform.output, "");
+      EXPECT_EQ(m.platform.Output(), "");
     }
   }
   // With the echo on, it leaves every reply to ReadLine.

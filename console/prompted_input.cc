@@ -1,6 +1,6 @@
 #include "console/prompted_input.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "numbers/item_conversion.h"
 #include "runtime/error.h"
@@ -12,14 +12,6 @@ namespace {
 
 // Blanks between items: space, tab and line feed.
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// The list of a ledger amount: one Single item, no "? " after the prompt.
-bool IsSingleAmountList(InputTypeList list) {
-  constexpr uint8_t kSingleAmount[] = {0x02, 0x00, input_flags::kNoQuestionMark,
-                                       static_cast<uint8_t>(ItemType::kSingle)};
-  return list.size() == sizeof kSingleAmount &&
-         std::memcmp(list.data(), kSingleAmount, sizeof kSingleAmount) == 0;
-}
 
 }  // namespace
 
@@ -41,71 +33,68 @@ PromptedInput::PromptedInput(Console& console, LineEntry& line_entry,
       space_(space),
       arithmetic_(arithmetic) {}
 
+// The count covers the flags and the items; a list shorter than its count
+// has only the items it holds.
+PromptedInput::TypeList PromptedInput::ReadTypeList(InputTypeList list) {
+  if (list.size() < 3) return {};
+  const size_t count = list[0] | list[1] << 8;
+  const size_t items = std::min(count > 0 ? count - 1 : 0, list.size() - 3);
+  return {list[2], list.subspan(3, items)};
+}
+
 void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
-  // Most requests of a long redirected run are for an amount with an empty
-  // prompt, which shows nothing, and the reply is at hand whole and is a
-  // plain number: that goes straight through, the loop below only after a
-  // refusal, the way it goes on then.
-  if (IsSingleAmountList(list) && prompt.Bytes().empty() &&
-      line_entry_.ReadWholeLineAtHand()) [[likely]] {
-    if (ConvertSingleLine() || ConvertLine(list) == Outcome::kAccepted) {
+  const TypeList types = ReadTypeList(list);
+  // Most requests of a long redirected run are for an amount, one Single
+  // with an empty prompt and no "? ", which shows nothing, and the reply is
+  // at hand whole: that goes straight to the conversion, the loop below
+  // only after a refusal, the way it goes on then.
+  const bool amount = types.flags == input_flags::kNoQuestionMark && types.items.size() == 1 &&
+                      types.items[0] == static_cast<uint8_t>(ItemType::kSingle);
+  if (amount && prompt.Bytes().empty() && line_entry_.ReadWholeLineAtHand()) [[likely]] {
+    if (ConvertLine<true>(types) == Outcome::kAccepted) {
       next_ = 0;
       return;
     }
     RedoFromStart();
   }
-  AskUntilAccepted(prompt, list);
+  AskUntilAccepted(prompt, types);
 }
 
 // Out of line, so that the way of the common amount above stays short.
-[[gnu::noinline]] void PromptedInput::AskUntilAccepted(const TextOperand& prompt,
-                                                      InputTypeList list) {
-  const uint8_t flags = list.size() > 2 ? list[2] : 0;
+[[gnu::noinline]] void PromptedInput::AskUntilAccepted(const TextOperand& prompt, TypeList list) {
   for (;;) {
     console_.PutText(prompt);
-    if ((flags & input_flags::kNoQuestionMark) == 0) {
+    if ((list.flags & input_flags::kNoQuestionMark) == 0) {
       console_.PutChar('?');
       console_.PutChar(' ');
     }
-    if ((flags & input_flags::kKeepLine) != 0) {
+    if ((list.flags & input_flags::kKeepLine) != 0) {
       line_entry_.ReadLine();
     } else if (!line_entry_.ReadWholeLineAtHand()) {
       line_entry_.ReadLine();
       console_.EndInputLine();
     }
-    if (ConvertLine(list) == Outcome::kAccepted) break;
+    if (ConvertLine<false>(list) == Outcome::kAccepted) break;
     RedoFromStart();
   }
   next_ = 0;
   // The prompt, if it is a temporary, is released as `prompt` goes.
 }
 
-// One Single item, the amount of a ledger entry: a reply that is a plain
-// number converts without the loop over the items.
-inline bool PromptedInput::ConvertSingleLine() {
+// For a list of one Single item (kOneSingle) the compiler knows the items,
+// and the loop and the choice by type fold away.
+template <bool kOneSingle>
+PromptedInput::Outcome PromptedInput::ConvertLine(TypeList list) {
   DropPending();
-  float single;
-  if (!ConvertLineToSingle(arithmetic_, line_entry_.LineBuffer(), line_entry_.Length(), single)) {
-    return false;
-  }
-  numbers_[0] = single;
-  types_[0] = ItemType::kSingle;
-  pending_ = 1;
-  return true;
-}
-
-PromptedInput::Outcome PromptedInput::ConvertLine(InputTypeList list) {
-  DropPending();
-  const size_t count = list.size() >= 2 ? (list[0] | list[1] << 8) : 0;
-  const size_t items = std::min(count > 0 ? count - 1 : 0,
-                                list.size() > 3 ? list.size() - 3 : 0);
+  const size_t items = kOneSingle ? 1 : list.items.size();
   const uint8_t* line = line_entry_.LineBuffer();
   const size_t length = line_entry_.Length();
   size_t position = 0;
   for (size_t item = 0; item < items; ++item) {
     if (pending_ == kMaxPending) return Outcome::kRefused;
     if (std::optional<RuntimeErrorCode> caught = WithInputErrorHook([&] {
-          ConvertItem(static_cast<ItemType>(list[3 + item]), position);
+          ConvertItem(kOneSingle ? ItemType::kSingle : static_cast<ItemType>(list.items[item]),
+                      position);
         })) {
       // The error's message, then the redo sequence.
       console_.NewLine();
@@ -123,7 +112,7 @@ PromptedInput::Outcome PromptedInput::ConvertLine(InputTypeList list) {
   return Outcome::kAccepted;
 }
 
-void PromptedInput::ConvertItem(ItemType type, size_t& position) {
+inline void PromptedInput::ConvertItem(ItemType type, size_t& position) {
   if (type == ItemType::kText) {
     ScanTextItem(position);
     return;

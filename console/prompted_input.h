@@ -5,13 +5,16 @@
 // item call per item in list order, then InputEnd. Values reach the caller's
 // variables only through the item calls, after the whole line was accepted.
 //
-// The InputTypeList is a constant byte table:
+// The InputTypeList is a constant byte table: a count of the entries after
+// it (16 bits, low byte first), the flags, and one ItemType code per item.
 //   02 00 01 04   count 2 (flags + one item), flags 1 (no "? "), one Single
 //   02 00 00 03   one Text item, "? " after the prompt
+// MakeInputTypeList builds one from the flags and the item types.
 #ifndef VARNHOLD_CONSOLE_PROMPTED_INPUT_H_
 #define VARNHOLD_CONSOLE_PROMPTED_INPUT_H_
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +33,17 @@ namespace input_flags {
 constexpr uint8_t kNoQuestionMark = 0x01;
 constexpr uint8_t kKeepLine = 0x02;
 }  // namespace input_flags
+
+// The type list of `flags` and `items`, in the byte form above:
+//   MakeInputTypeList(input_flags::kNoQuestionMark, ItemType::kSingle) -> 02 00 01 04
+template <std::same_as<ItemType>... Items>
+constexpr std::array<uint8_t, 3 + sizeof...(Items)> MakeInputTypeList(uint8_t flags,
+                                                                      Items... items) {
+  constexpr size_t kCount = 1 + sizeof...(Items);
+  static_assert(kCount <= 0xFFFF);
+  return {static_cast<uint8_t>(kCount & 0xFF), static_cast<uint8_t>(kCount >> 8), flags,
+          static_cast<uint8_t>(items)...};
+}
 
 class PromptedInput {
  public:
@@ -51,10 +65,17 @@ class PromptedInput {
   // A line of 255 bytes holds at most 256 items (all empty, between commas).
   static constexpr size_t kMaxPending = LineEntry::kLineCapacity + 1;
 
+  // A type list as read: its flags and its item type codes.
+  struct TypeList {
+    uint8_t flags = 0;
+    std::span<const uint8_t> items;
+  };
+  static TypeList ReadTypeList(InputTypeList list);
+
   enum class Outcome { kAccepted, kRefused };
-  void AskUntilAccepted(const TextOperand& prompt, InputTypeList list);
-  bool ConvertSingleLine();
-  Outcome ConvertLine(InputTypeList list);
+  void AskUntilAccepted(const TextOperand& prompt, TypeList list);
+  template <bool kOneSingle>
+  Outcome ConvertLine(TypeList list);
   void ConvertItem(ItemType type, size_t& position);
   void ScanTextItem(size_t& position);
   void RedoFromStart();

@@ -74,13 +74,13 @@ TEST_F(PromptedInputTest, AcceptedSingleReply) {
   Reply("67.09\r\n");
   float value = AskSingle();
   EXPECT_EQ(std::bit_cast<uint32_t>(value), 0x42862E14u);
-  EXPECT_EQ(fake_.output, "Amount: 67.09\r\n");
+  EXPECT_EQ(fake_.Output(), "Amount: 67.09\r\n");
 }
 
 TEST_F(PromptedInputTest, NoNumberAtAllIsZero) {
   for (const char* reply : {"\r", "   \r", "\t\r"}) {
     Reply(reply);
-    fake_.output.clear();
+    fake_.ClearOutput();
     EXPECT_EQ(AskSingle(), 0.0f) << reply;
   }
 }
@@ -92,7 +92,7 @@ TEST_F(PromptedInputTest, BlanksAroundANumberAreSkipped) {
 
 TEST_F(PromptedInputTest, RefusedRepliesRedoFromStartAndStoreNothing) {
   for (const char* bad : {"abc", "12abc", "1 2x", "$5", "1,2", "1,"}) {
-    fake_.output.clear();
+    fake_.ClearOutput();
     Reply(std::string(bad) + "\r5\r");
     float value = -1.0f;
     input_.InputBegin(kPrompt, kSingleAmountList);
@@ -100,7 +100,7 @@ TEST_F(PromptedInputTest, RefusedRepliesRedoFromStartAndStoreNothing) {
     input_.InputItemSingle(value);
     input_.InputEnd();
     EXPECT_EQ(value, 5.0f) << bad;
-    EXPECT_EQ(fake_.output,
+    EXPECT_EQ(fake_.Output(),
               "Amount: " + std::string(bad) + "\r\n" + testing::Refusal() + "Amount: 5\r\n")
         << bad;
   }
@@ -109,7 +109,7 @@ TEST_F(PromptedInputTest, RefusedRepliesRedoFromStartAndStoreNothing) {
 TEST_F(PromptedInputTest, ConversionErrorShowsItsMessageThenRedo) {
   Reply("1e39\r-1e39\r2\r");
   EXPECT_EQ(AskSingle(), 2.0f);
-  EXPECT_EQ(fake_.output,
+  EXPECT_EQ(fake_.Output(),
             "Amount: 1e39\r\n" + testing::Refusal("Overflow") +
                 "Amount: -1e39\r\n" + testing::Refusal("Overflow") + "Amount: 2\r\n");
 }
@@ -121,7 +121,7 @@ TEST_F(PromptedInputTest, EmptyPromptShowsNothingAgainOnRedo) {
   input_.InputItemSingle(value);
   input_.InputEnd();
   EXPECT_EQ(value, 7.0f);
-  EXPECT_EQ(fake_.output, "x\r\n" + testing::Refusal() + "7\r\n");
+  EXPECT_EQ(fake_.Output(), "x\r\n" + testing::Refusal() + "7\r\n");
 }
 
 TEST_F(PromptedInputTest, TextItems) {
@@ -140,10 +140,10 @@ TEST_F(PromptedInputTest, TextItems) {
       {"ab\"c", "ab\"c"},          // a quote after the first byte is plain
   };
   for (const Case& c : cases) {
-    fake_.output.clear();
+    fake_.ClearOutput();
     Reply(std::string(c.reply) + "\r");
     EXPECT_EQ(AskText(), c.item) << c.reply;
-    EXPECT_EQ(fake_.output, "Go on ? " + std::string(c.reply) + "\r\n")
+    EXPECT_EQ(fake_.Output(), "Go on ? " + std::string(c.reply) + "\r\n")
         << c.reply;
   }
 }
@@ -151,15 +151,15 @@ TEST_F(PromptedInputTest, TextItems) {
 TEST_F(PromptedInputTest, ATabIsTypedAsBlanksAndOnlyTrailingBlanksGo) {
   Reply("a\tb  \r");
   EXPECT_EQ(AskText(), "a       b");
-  EXPECT_EQ(fake_.output, "Go on ? a       b  \r\n");
+  EXPECT_EQ(fake_.Output(), "Go on ? a       b  \r\n");
 }
 
 TEST_F(PromptedInputTest, TextRepliesThatAreRefused) {
   for (const char* bad : {"N, yes", "\"N\" x", "N,"}) {
-    fake_.output.clear();
+    fake_.ClearOutput();
     Reply(std::string(bad) + "\rY\r");
     EXPECT_EQ(AskText(), "Y") << bad;
-    EXPECT_EQ(fake_.output,
+    EXPECT_EQ(fake_.Output(),
               "Go on ? " + std::string(bad) + "\r\n" + testing::Refusal() + "Go on ? Y\r\n")
         << bad;
   }
@@ -183,7 +183,7 @@ TEST_F(PromptedInputTest, SeveralItemsOfDifferentTypes) {
   EXPECT_EQ(std::string(text.Bytes().begin(), text.Bytes().end()), "hello there");
   EXPECT_EQ(dbl, 2.5);
   EXPECT_EQ(large, 70000);
-  EXPECT_EQ(fake_.output, "? ? -12, hello there ,2.5,70000");
+  EXPECT_EQ(fake_.Output(), "? ? -12, hello there ,2.5,70000");
 }
 
 TEST_F(PromptedInputTest, TooFewItemsAreRefused) {
@@ -196,7 +196,7 @@ TEST_F(PromptedInputTest, TooFewItemsAreRefused) {
   input_.InputEnd();
   EXPECT_EQ(a, 1.0f);
   EXPECT_EQ(b, 2.0f);
-  EXPECT_EQ(fake_.output,
+  EXPECT_EQ(fake_.Output(),
             "Amount: 1\r\n" + testing::Refusal() + "Amount: 1,2\r\n");
 }
 
@@ -247,7 +247,7 @@ TEST(PromptedInputAmountTest, TheShortWayOfAnAmountIsTheLoopsWay) {
         } catch (const RuntimeError& raised) {
           EXPECT_EQ(raised.code, error::kInputPastEndOfFile);
         }
-        outputs[prompted] = fake.output;
+        outputs[prompted] = fake.Output();
       }
       std::string unprompted = outputs[1];
       for (size_t at; (at = unprompted.find('P')) != std::string::npos;) unprompted.erase(at, 1);
@@ -256,6 +256,30 @@ TEST(PromptedInputAmountTest, TheShortWayOfAnAmountIsTheLoopsWay) {
       EXPECT_EQ(values[0].size(), 25u);  // the replies accepted; the refused ones are asked again
     }
   }
+}
+
+// The lists keep the byte form of the interface.
+TEST(InputTypeListTest, BuiltFromTheFlagsAndTheItemTypes) {
+  static_assert(MakeInputTypeList(input_flags::kNoQuestionMark, ItemType::kSingle) ==
+                std::array<uint8_t, 4>{0x02, 0x00, 0x01, 0x04});
+  static_assert(MakeInputTypeList(0, ItemType::kText) ==
+                std::array<uint8_t, 4>{0x02, 0x00, 0x00, 0x03});
+  static_assert(MakeInputTypeList(input_flags::kKeepLine, ItemType::kInt16, ItemType::kText,
+                                  ItemType::kDouble, ItemType::kInt32) ==
+                std::array<uint8_t, 7>{0x05, 0x00, 0x02, 0x02, 0x03, 0x08, 0x14});
+}
+
+// One Single item asking for "? ": the way of an amount is chosen from the
+// flags as well as the items, and this list shows its question mark.
+TEST_F(PromptedInputTest, ASingleWithAQuestionMarkShowsIt) {
+  constexpr auto kAskedSingle = MakeInputTypeList(0, ItemType::kSingle);
+  Reply("5\r");
+  float value = 0;
+  input_.InputBegin(TextConstant(""), kAskedSingle);
+  input_.InputItemSingle(value);
+  input_.InputEnd();
+  EXPECT_EQ(value, 5.0f);
+  EXPECT_EQ(fake_.Output(), "? 5\r\n");
 }
 
 TEST_F(PromptedInputScreenTest, RefusedAmountOnTheScreen) {

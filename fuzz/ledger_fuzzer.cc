@@ -414,7 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!typed && !fake.output_is_console) {
-    Dialogue dialogue(input, fake.output);
+    Dialogue dialogue(input, fake.Output());
     dialogue.Check();
     if (fake.exit_code != dialogue.expected_exit_code) {
       std::fprintf(stderr, "ledger fuzzer: exit status %d, expected %d\n", fake.exit_code.value_or(-1),

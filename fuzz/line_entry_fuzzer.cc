@@ -98,7 +98,7 @@ class Session {
     if (run_.output_redirected) {
       const std::string line(reinterpret_cast<const char*>(entry_.LineBuffer()), entry_.Length());
       // Beeps go to standard output too, before the line.
-      const std::string& out = platform_.output;
+      const std::string& out = platform_.Output();
       if (out.size() < line.size() || out.compare(out.size() - line.size(), line.size(), line) != 0 ||
           out.find_first_not_of('\a') < out.size() - line.size()) {
         Fail("the line written is not the line", keys_);

@@ -254,7 +254,7 @@ Outcome Reference(std::string_view input, const ReadScript& reads) {
     fake.version = machine.version;
     fake.input.assign(input);
     const int code = varnhold::RunProgram(fake);
-    return {fake.output, Ended{Ended::Kind::kExit, code}};
+    return {fake.Output(), Ended{Ended::Kind::kExit, code}};
   }
   ScriptedSystem clean;
   clean.reads = reads.clean;
@@ -370,21 +370,21 @@ struct Driver {
         break;
       }
       case 2:
-        platform.WriteStandardOutput(Bytes(out.Next(n)));
+        platform.StandardOutput().Write(Bytes(out.Next(n)));
         break;
       case 3:
         // Up to 72,250 bytes: more than the platform's buffer at the top.
-        platform.WriteStandardOutput(Bytes(out.Next(n * 1700)));
+        platform.StandardOutput().Write(Bytes(out.Next(n * 1700)));
         break;
       case 4: {
-        std::span<uint8_t> room = platform.StandardOutputRoom();
+        std::span<uint8_t> room = platform.StandardOutput().Room();
         const size_t size = std::min(room.size(), n * 97);
         out.Commit(room, size);
-        platform.CommitStandardOutput(size);
+        platform.StandardOutput().Commit(size);
         break;
       }
       case 5:
-        platform.FlushStandardOutput();
+        platform.StandardOutput().Flush();
         if (system.output != out.All()) Fail("a flush did not write every byte handed over");
         break;
     }
@@ -409,7 +409,7 @@ void DriveThePlatform(std::string_view input, std::string_view ops, Faults read_
   try {
     for (char op : ops) driver.Step(static_cast<uint8_t>(op));
     while (!driver.input_done) driver.Record(platform->ReadStandardInput());
-    platform->FlushStandardOutput();
+    platform->StandardOutput().Flush();
   } catch (const Ended& end) {
     if (writes.failure == 0) Fail("the process ended without a failed write");
     if (!IsPrefix(system.output, driver.out.All())) Fail("the output before the failure is not a prefix");

@@ -84,8 +84,8 @@ Printed Print(ArithmeticPath path, std::string_view picture, const std::vector<V
   } catch (const RuntimeError& raised) {
     printed.error = raised.code;
   }
-  platform.FlushStandardOutput();
-  printed.bytes = platform.output;
+  platform.StandardOutput().Flush();
+  printed.bytes = platform.Output();
   return printed;
 }
 

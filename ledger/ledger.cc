@@ -36,8 +36,11 @@ constexpr TextConstant kContinuePrompt =
 constexpr TextConstant kStopReply = "N";
 constexpr float kZero = 0.0f;
 
-constexpr uint8_t kSingleAmountList[] = {0x02, 0x00, 0x01, 0x04};
-constexpr uint8_t kTextReplyList[] = {0x02, 0x00, 0x00, 0x03};
+// An amount: one Single, nothing after the prompt. The continue reply: one
+// text, "? " after the prompt.
+constexpr auto kSingleAmountList =
+    MakeInputTypeList(input_flags::kNoQuestionMark, ItemType::kSingle);
+constexpr auto kTextReplyList = MakeInputTypeList(0, ItemType::kText);
 
 }  // namespace
 

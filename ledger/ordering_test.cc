@@ -237,7 +237,7 @@ TEST_P(PostingTest, PostingPrintsCreditAndDebitLinesInSlotOrder) {
   Enter({5, 100, -20, -3});
   OrderAmounts(v_);
   PostAmounts(arithmetic_, templates_, run, v_);
-  EXPECT_EQ(platform.output,
+  EXPECT_EQ(platform.Output(),
             "CREDIT:      $100.00\r\n"
             "CREDIT:        $5.00\r\n"
             "DEBIT:        -$3.00\r\n"
@@ -250,7 +250,7 @@ TEST_P(PostingTest, NoAmountsPrintNothingAndKeepTheBalance) {
   Enter({});
   OrderAmounts(v_);
   PostAmounts(arithmetic_, templates_, run, v_);
-  EXPECT_EQ(platform.output, "");
+  EXPECT_EQ(platform.Output(), "");
   EXPECT_EQ(v_.balance, 12.5f);
 }
 
@@ -258,7 +258,7 @@ TEST_P(PostingTest, AZeroAmountPrintsNoLineButIsAdded) {
   v_.balance = -0.0f;
   Enter({0.0f});
   PostAmounts(arithmetic_, templates_, run, v_);
-  EXPECT_EQ(platform.output, "");
+  EXPECT_EQ(platform.Output(), "");
   EXPECT_FALSE(std::signbit(v_.balance));  // -0 + +0 is +0
 }
 
@@ -289,7 +289,7 @@ TEST_P(PostingTest, TwoEqualAmountsGiveTwoIdenticalLines) {
   Enter({-7.5f, 20, -7.5f});
   OrderAmounts(v_);
   PostAmounts(arithmetic_, templates_, run, v_);
-  EXPECT_EQ(platform.output,
+  EXPECT_EQ(platform.Output(),
             "CREDIT:       $20.00\r\n"
             "DEBIT:        -$7.50\r\n"
             "DEBIT:        -$7.50\r\n");
@@ -306,14 +306,14 @@ TEST_P(PostingTest, SumBeyondTheSingleRangeIsOverflowAfterItsLine) {
   }
   EXPECT_EQ(code, error::kOverflow);
   EXPECT_EQ(run.statement_offset, statement::kPostingAddition);
-  EXPECT_EQ(platform.output, "CREDIT: % $3000000.01E+32\r\n");  // no line for 1
+  EXPECT_EQ(platform.Output(), "CREDIT: % $3000000.01E+32\r\n");  // no line for 1
   EXPECT_EQ(v_.balance, 3.0e38f);
 }
 
 TEST_P(PostingTest, LargeDebitsPostWithTheOverflowMark) {
   Enter({-1e15f});
   PostAmounts(arithmetic_, templates_, run, v_);
-  EXPECT_EQ(platform.output, "DEBIT:  %-$9999999.87E+08\r\n");
+  EXPECT_EQ(platform.Output(), "DEBIT:  %-$9999999.87E+08\r\n");
   EXPECT_EQ(v_.balance, -1e15f);
 }
 

@@ -8,7 +8,9 @@
 //   "1e39"      -> error 6 "Overflow" for a Single
 //   "&H1FFFFFFFF" -> error 6 "Overflow" (the digits do not fit in 32 bits)
 //
-// A Single item rounds the scan's Double once more.
+// The number is scanned once (number_scan.h) and its parts are scaled to the
+// item's type (decimal_scaling.h); a Single item rounds the Double of the
+// scaling once more, which its short case does in one division.
 #ifndef VARNHOLD_NUMBERS_ITEM_CONVERSION_H_
 #define VARNHOLD_NUMBERS_ITEM_CONVERSION_H_
 
@@ -30,16 +32,6 @@ namespace varnhold {
 // the narrower stores, a cost on every amount of a long run.
 void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8_t* line,
                         size_t length, size_t& position, NumericValue& value);
-
-// The whole line as one Single item, for the replies a run is mostly made
-// of: true with the Single ConvertNumericItem stores for the line from
-// position 0, when that is a decimal number which fills the line and fits in
-// a Single; false, with nothing raised, for anything else (blanks, a suffix,
-// an error, a radix form, more than 18 significant digits to drop), which
-// ConvertNumericItem then takes.
-// REQUIRES: line[length] == 0.
-bool ConvertLineToSingle(const Arithmetic& arithmetic, const uint8_t* line, size_t length,
-                         float& single);
 
 }  // namespace varnhold
 

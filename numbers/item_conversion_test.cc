@@ -129,6 +129,21 @@ TEST_P(ItemConversionTest, SingleRepliesStoreTheirBits) {
       {"1e-99999", 0, 8},
       {"1E5", 0x47C35000, 3},
       {"1e\r5", 0x47C35000, 4},  // a carriage return inside the number is a blank
+      {"0.0001", 0x38D1B717, 6},
+      {"0000000001.5", 0x3FC00000, 12},
+      {"9999999999.9999", 0x501502F9, 15},
+      // Ties between two Singles go to the even one; a hair off a tie goes
+      // the hair's way.
+      {"8388608.5", 0x4B000000, 9},
+      {"8388609.5", 0x4B000002, 9},
+      {"-8388608.5", 0xCB000000, 10},
+      {"8388607.75", 0x4B000000, 10},
+      {"33554434", 0x4C000000, 8},
+      {"16777217.0000", 0x4B800000, 13},
+      {"16777217.0001", 0x4B800001, 13},
+      {"16777216.9999", 0x4B800000, 13},
+      {"2147483647", 0x4F000000, 10},
+      {"4294967296", 0x4F800000, 10},
   };
   for (const SingleCase& c : cases) {
     SCOPED_TRACE(std::string("reply '") + c.reply + "'");
@@ -403,10 +418,8 @@ TEST(ItemConversionAdversarialTest, AnyReplyOfUpTo255BytesIsSafe) {
       EXPECT_TRUE(error.code == error::kOverflow || error.code == error::kTypeMismatch);
     }
     EXPECT_LE(position, length);
-    for (Radix radix : {Radix::kDecimal, Radix::kHexadecimal, Radix::kOctal}) {
-      const ScanReport r = ScanNumber(paths[i % 2], exact.get(), length, radix);
-      EXPECT_LE(r.stop_position, std::min(length, kMaxNumberLength));
-    }
+    const NumberScan scan = ScanNumber(exact.get(), length);
+    EXPECT_LE(scan.stop_position, std::min(length, kMaxNumberLength));
   }
 }
 

@@ -1,196 +1,178 @@
-// The number scan: one number as typed, from the characters of a reply.
+// The number scan: one number as typed, read by the one grammar of a number
+// in a reply, into its parts. Turning the parts into a value is the scaling
+// step's (decimal_scaling.h); the item conversion does both.
 //
-//   "67.09"     -> 67.09 as a Double, not an integer
-//   "1 000"     -> 1000        (blanks inside a decimal number are ignored)
-//   "1.5D2"     -> 150         "1e" -> 1     "E5", "-", "." -> 0
-//   "FFFF" hexadecimal -> the 32-bit pattern 0x0000FFFF
-//   "1e400"     -> +infinity with overflow_flag
+//   "67.09"     -> digits 6709, exponent -2          (6709 x 10^-2)
+//   "-1 000"    -> negative, digits 1000, integer -1000 (blanks inside are ignored)
+//   "1.5D2"     -> digits 15, exponent 1     "1e" -> digits 1
+//   "E5", "-", "." -> no significant digit (the number is +0)
+//   "12%"       -> digits 12, integer 12, suffix '%', stop at the '%'
+//   "&HFFFF"    -> hexadecimal, pattern 0x0000FFFF     "&17" -> octal 15
+//   "1e400"     -> digits 1, exponent 400 (which the scaling finds too large)
 //
-// A decimal number keeps its first 18 significant digits (later ones are
-// dropped, not rounded) and is scaled by the exact powers of ten in the
-// extended format (decimal_scaling.h), rounded once to a Double.
-//
+// A decimal number keeps its first 18 significant digits; later ones are
+// dropped, not rounded, and an integer digit dropped still counts in the
+// exponent. The exponent after the letter saturates at 32767 either way.
 // A hexadecimal or octal form whose digits do not fit in 32 bits stops the
 // scan after the digit that overflows, with pattern_overflow set.
 #ifndef VARNHOLD_NUMBERS_NUMBER_SCAN_H_
 #define VARNHOLD_NUMBERS_NUMBER_SCAN_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-
-#include "numbers/arithmetic.h"
-#include "numbers/decimal_scaling.h"
 
 namespace varnhold {
 
 enum class Radix { kDecimal, kHexadecimal, kOctal };
 
-// The longest number ScanNumber looks at.
+// The longest number the scan looks at.
 inline constexpr size_t kMaxNumberLength = 255;
 
-struct ScanReport {
-  double value = 0;           // +-infinity when overflow_flag is set
-  int32_t integer_value = 0;   // meaningful only when is_integer holds
-  bool is_integer = false;
-  bool overflow_flag = false;  // decimal: the magnitude is at least the largest Double
-  bool pattern_overflow = false;  // radix: the digits did not fit in 32 bits
-  size_t stop_position = 0;    // index of the first character not in the number
+// The most significant digits a decimal number keeps.
+inline constexpr int kSignificantDigits = 18;
+
+struct NumberScan {
+  Radix radix = Radix::kDecimal;
+  bool negative = false;
+  // Decimal: the kept significant digits as an integer (below 10^18); the
+  // number is digits x 10^exponent, +0 when digits is 0.
+  // Hexadecimal and octal: the pattern of the digits (below 2^32).
+  uint64_t digits = 0;
+  int32_t exponent = 0;
+  // Decimal: digits, and neither a point nor an exponent letter after them.
+  // Radix: no digit dropped.
+  bool integer_form = false;
+  bool pattern_overflow = false;
+  uint8_t suffix = 0;        // '!', '#', '%' or '&' right after the number; 0 for none
+  size_t stop_position = 0;  // index of the first character not in the number (the suffix)
 };
 
-// Scans one number from text[0..length); at most kMaxNumberLength characters
-// are examined. Never raises an error.
-ScanReport ScanNumber(const Arithmetic& arithmetic, const uint8_t* text,
-                      size_t length, Radix radix);
+// Whether the number is a 32-bit integer: one of integer form whose value
+// fits in 32 bits signed. (More than 18 significant digits before the point
+// make at least 10^18, which does not.)
+inline bool IsInteger(const NumberScan& scan) {
+  const uint64_t limit = scan.negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  return scan.integer_form && scan.digits <= limit;
+}
 
-// The scans one radix at a time, for the item conversion, which has found
-// the radix itself. REQUIRES: length <= kMaxNumberLength.
-ScanReport ScanDecimal(ArithmeticPath path, const uint8_t* text, size_t length);
-ScanReport ScanRadix(const uint8_t* text, size_t length, unsigned radix);
+// The low 32 bits of the digits with the sign applied: the integer where
+// IsInteger holds, and the 32-bit pattern of a radix form.
+inline int32_t IntegerBits(const NumberScan& scan) {
+  return static_cast<int32_t>(static_cast<uint32_t>(scan.negative ? 0 - scan.digits : scan.digits));
+}
 
 namespace number_scan_internal {
 
-inline constexpr int kSignificantDigits = 18;
 inline constexpr int32_t kExponentSaturation = 32767;
-
-inline constexpr uint64_t kTenTo[kSignificantDigits + 1] = {
-    1u,
-    10u,
-    100u,
-    1000u,
-    10000u,
-    100000u,
-    1000000u,
-    10000000u,
-    100000000u,
-    1000000000u,
-    10000000000u,
-    100000000000u,
-    1000000000000u,
-    10000000000000u,
-    100000000000000u,
-    1000000000000000u,
-    10000000000000000u,
-    100000000000000000u,
-    1000000000000000000u,
-};
 
 // Blanks inside a decimal number: space, tab, line feed and carriage return.
 inline bool IsNumberBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-inline bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
 inline bool IsExponentLetter(uint8_t c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
+inline bool IsTypeSuffix(uint8_t c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
 
 inline uint8_t UpperCase(uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
 }
 
-// The number 0.D x 10^exponent, D being the `digits_kept` significant
-// digits in `digits`, into the report's value and overflow_flag, the sign
-// applied last.
-[[gnu::always_inline]] inline void ScaleInto(ScanReport& report, ArithmeticPath path,
-                                             uint64_t digits, int digits_kept, int32_t exponent,
-                                             bool negative) {
-  // D widened to 18 digits, so that it is the mantissa of the scaling.
-  const uint64_t mantissa = digits * kTenTo[kSignificantDigits - digits_kept];
-  const double magnitude = ScaleDecimal(path, mantissa, exponent - kSignificantDigits);
-  report.overflow_flag = std::isinf(magnitude);
-  report.value = negative ? -magnitude : magnitude;
+inline const uint8_t* SkipNumberBlanks(const uint8_t* p) {
+  while (IsNumberBlank(*p)) ++p;
+  return p;
 }
 
-// Takes the run of digits at p into `mantissa`, two at a time, and returns
-// the end of the run. A digit is never the zero byte that ends the text, so
-// the character after a digit may always be read.
-[[gnu::always_inline]] inline const uint8_t* AccumulateDigits(const uint8_t* p,
-                                                              uint64_t& mantissa) {
-  for (;;) {
-    const unsigned first = p[0] - unsigned{'0'};
-    if (first > 9) return p;
-    const unsigned second = p[1] - unsigned{'0'};
-    if (second > 9) {
-      mantissa = mantissa * 10 + first;
-      return p + 1;
-    }
-    mantissa = mantissa * 100 + (first * 10 + second);
-    p += 2;
-  }
-}
+// The mantissa of more than 18 digits from p to end: the first 18
+// significant ones into `digits`, and the power of ten of the last one kept
+// into `scale` (negative after the point). Leading zeros are no significant
+// digits; an integer digit dropped still counts in the scale.
+void KeepSignificantDigits(const uint8_t* p, const uint8_t* end, uint64_t& digits,
+                           int32_t& scale);
 
-}  // namespace number_scan_internal
-
-// The decimal scan for the common reply: no blank inside or right after the
-// number, at most 18 significant digits, and a zero byte after it within the
-// characters the scan may examine. It takes the steps of ScanDecimal on the
-// characters as they stand, without the tests for the end (the zero byte is
-// no part of a number) and for blanks (it stops at one). Where no blank is
-// met, ScanDecimal meets the same characters and takes the same steps, so
-// the report is the same; where this scan stops at a blank the number may go
-// on after it, and false sends the caller to ScanDecimal, as it does when
-// there are more than 18 significant digits to truncate.
-// REQUIRES: a zero byte ends text within kMaxNumberLength characters.
-//
-// Leading zeros, before the point and (with no significant digit before it)
-// after it, are passed over first, so that the counts of ScanDecimal come
-// from where the runs of digits start and end, not from a count per digit.
-[[gnu::always_inline]] inline bool ScanPlainDecimal(ArithmeticPath path, const uint8_t* text,
-                                                    ScanReport& report) {
-  using namespace number_scan_internal;
+// The decimal number at text: the scan of ScanNumber after the radix
+// prefix. Blanks are passed over wherever they stand, before the sign as
+// between the digits, and the character the scan stands on is loaded once,
+// into c. Leading zeros add nothing to the digits, so that only a mantissa
+// of more than 18 digits in all needs its significant ones told apart.
+// REQUIRES: a zero byte ends the text.
+[[gnu::always_inline]] inline NumberScan ScanDecimal(const uint8_t* text) {
   const uint8_t* p = text;
-  const bool negative = *p == '-';
-  // A branch rather than an addition: the loads that follow need not wait
-  // for this one.
-  if (*p == '+' || negative) [[unlikely]] ++p;
-  const uint8_t* const digits_start = p;
-  while (*p == '0') ++p;
-  const uint8_t* const integer_start = p;
-  uint64_t mantissa = 0;  // wraps round past 19 digits, which the count refuses
-  unsigned digit;
-  p = AccumulateDigits(p, mantissa);
-  const uint8_t* const integer_end = p;
-  const int32_t integer_digits = static_cast<int32_t>(integer_end - integer_start);
-  int32_t fraction_zeros = 0;
-  int32_t fraction_digits = 0;  // significant ones
   uint8_t c = *p;
-  const bool point = c == '.';
-  if (point) {
-    const uint8_t* const fraction_start = ++p;
-    if (integer_digits == 0) {
-      while (*p == '0') ++p;
+  if (IsNumberBlank(c)) [[unlikely]] c = *(p = SkipNumberBlanks(p));
+  const bool negative = c == '-';
+  if (negative || c == '+') c = *(p = SkipNumberBlanks(p + 1));
+
+  // The mantissa: digits with at most one point among them.
+  const uint8_t* const mantissa_start = p;
+  const uint8_t* point = nullptr;
+  int32_t blanks = 0;
+  int32_t blanks_before_point = 0;
+  uint64_t digits = 0;  // wraps round past 19 digits, which are kept apart below
+  for (;; c = *++p) {
+    const unsigned digit = c - unsigned{'0'};
+    if (digit <= 9) {
+      digits = digits * 10 + digit;
+    } else if (c == '.' && point == nullptr) {
+      point = p;
+      blanks_before_point = blanks;
+    } else if (IsNumberBlank(c)) [[unlikely]] {
+      ++blanks;
+    } else {
+      break;
     }
-    fraction_zeros = static_cast<int32_t>(p - fraction_start);
-    const uint8_t* const significant_start = p;
-    p = AccumulateDigits(p, mantissa);
-    fraction_digits = static_cast<int32_t>(p - significant_start);
-    c = *p;
-    // A second point with no digit before it belongs to the number.
-    if (c == '.' && p == fraction_start && integer_end == digits_start) c = *++p;
   }
+  const uint8_t* const mantissa_end = p;
+  const int32_t digit_count =
+      static_cast<int32_t>(p - mantissa_start) - blanks - (point != nullptr);
+  // One place after the point for each digit after it.
+  int32_t scale = 0;
+  if (point != nullptr) {
+    scale = static_cast<int32_t>(point + 1 - p) + (blanks - blanks_before_point);
+  }
+  // A second point belongs to the number when no digit came before it; it
+  // ends the mantissa either way.
+  if (c == '.' && digit_count == 0) [[unlikely]] c = *(p = SkipNumberBlanks(p + 1));
+
   int32_t exponent = 0;
   const bool letter = IsExponentLetter(c);
-  if (letter) {
-    c = *++p;
+  if (letter) [[unlikely]] {
+    c = *(p = SkipNumberBlanks(p + 1));
     const bool exponent_negative = c == '-';
-    if (c == '+' || c == '-') c = *++p;
-    while ((digit = c - unsigned{'0'}) <= 9) {
-      exponent = std::min(exponent * 10 + static_cast<int32_t>(digit), kExponentSaturation);
-      c = *++p;
+    if (exponent_negative || c == '+') c = *(p = SkipNumberBlanks(p + 1));
+    for (unsigned digit; (digit = c - unsigned{'0'}) <= 9; c = *(p = SkipNumberBlanks(p + 1))) {
+      exponent = exponent * 10 + static_cast<int32_t>(digit);
+      if (exponent > kExponentSaturation) exponent = kExponentSaturation;
     }
     if (exponent_negative) exponent = -exponent;
   }
-  const int32_t digits_kept = integer_digits + fraction_digits;
-  if (IsNumberBlank(c) || digits_kept > kSignificantDigits) [[unlikely]] return false;
-
-  report.stop_position = static_cast<size_t>(p - text);
-  const uint64_t integer_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-  report.is_integer = !point && !letter && integer_end != digits_start && mantissa <= integer_limit;
-  if (report.is_integer) {
-    report.integer_value = static_cast<int32_t>(negative ? 0 - mantissa : mantissa);
+  if (digit_count > kSignificantDigits) [[unlikely]] {
+    KeepSignificantDigits(mantissa_start, mantissa_end, digits, scale);
   }
-  if (digits_kept == 0) return true;  // no significant digit: +0
-  ScaleInto(report, path, mantissa, digits_kept, exponent + integer_digits - fraction_zeros,
-            negative);
-  return true;
+
+  NumberScan scan;
+  scan.negative = negative;
+  scan.digits = digits;
+  scan.exponent = exponent + scale;
+  scan.integer_form = digit_count != 0 && point == nullptr && !letter;
+  scan.suffix = IsTypeSuffix(c) ? c : 0;
+  scan.stop_position = static_cast<size_t>(p - text);
+  return scan;
+}
+
+// The number at text[0] == '&', and the number in text longer than the
+// scan looks at, out of line.
+NumberScan ScanRadixForm(const uint8_t* text);
+NumberScan ScanLongText(const uint8_t* text);
+
+}  // namespace number_scan_internal
+
+// Scans one number, with its radix prefix ("&H", "&O" or "&"), from
+// text[0..length); at most kMaxNumberLength characters are examined. Never
+// raises an error. REQUIRES: text[length] == 0.
+[[gnu::always_inline]] inline NumberScan ScanNumber(const uint8_t* text, size_t length) {
+  using namespace number_scan_internal;
+  if (length > kMaxNumberLength) [[unlikely]] return ScanLongText(text);
+  if (*text == '&') [[unlikely]] return ScanRadixForm(text);
+  return ScanDecimal(text);
 }
 
 }  // namespace varnhold

@@ -33,17 +33,119 @@ TEST_P(NumberScanTest, ScanReportsIntegersAndStops) {
   EXPECT_EQ(Scan(GetParam(), "-1e-400").value, 0.0);
   EXPECT_FALSE(std::signbit(Scan(GetParam(), "-0").value));
 
-  ScanReport hex = Scan(GetParam(), "FFFFFFFF", Radix::kHexadecimal);
+  ScanReport hex = Scan(GetParam(), "&HFFFFFFFF");
   EXPECT_FALSE(hex.is_integer);
   EXPECT_EQ(hex.value, -1.0);
-  EXPECT_TRUE(Scan(GetParam(), "-80000000", Radix::kHexadecimal).is_integer);
-  EXPECT_FALSE(Scan(GetParam(), "80000000", Radix::kHexadecimal).is_integer);
-  ScanReport octal = Scan(GetParam(), "0000000000000000000000017", Radix::kOctal);
+  EXPECT_TRUE(Scan(GetParam(), "&H-80000000").is_integer);
+  EXPECT_FALSE(Scan(GetParam(), "&h80000000").is_integer);
+  ScanReport octal = Scan(GetParam(), "&O0000000000000000000000017");
   EXPECT_EQ(octal.value, 15.0);  // leading zeros do not overflow
   EXPECT_FALSE(octal.pattern_overflow);
-  ScanReport over = Scan(GetParam(), "1234567890", Radix::kHexadecimal);
+  ScanReport over = Scan(GetParam(), "&H1234567890");
   EXPECT_TRUE(over.pattern_overflow);
-  EXPECT_EQ(over.stop_position, 9u);  // after the digit that overflows
+  EXPECT_EQ(over.stop_position, 11u);  // after the digit that overflows
+}
+
+// The parts of a number as the scan gives them to the scaling and to the
+// item conversion, one rule of the grammar a row.
+TEST(NumberScanPartsTest, EachRuleOfTheGrammar) {
+  const struct {
+    const char* text;
+    Radix radix;
+    bool negative;
+    uint64_t digits;
+    int32_t exponent;
+    bool integer_form;
+    char suffix;
+    size_t stop;
+  } cases[] = {
+      {"67.09", Radix::kDecimal, false, 6709, -2, false, 0, 5},
+      {"-786.09", Radix::kDecimal, true, 78609, -2, false, 0, 7},
+      {"+5", Radix::kDecimal, false, 5, 0, true, 0, 2},
+      {"0.0001", Radix::kDecimal, false, 1, -4, false, 0, 6},
+      {"007.50", Radix::kDecimal, false, 750, -2, false, 0, 6},  // leading zeros add nothing
+      // Blanks anywhere inside, before the sign too, and after the number.
+      {" - 1 0 . 5 ,", Radix::kDecimal, true, 105, -1, false, 0, 11},
+      {"1\r\n2\t3", Radix::kDecimal, false, 123, 0, true, 0, 6},
+      // The exponent: letters E and D either case, a sign, saturation.
+      {"1.5D2", Radix::kDecimal, false, 15, 1, false, 0, 5},
+      {"2e-3", Radix::kDecimal, false, 2, -3, false, 0, 4},
+      {"1 e + 5", Radix::kDecimal, false, 1, 5, false, 0, 7},
+      {"1e", Radix::kDecimal, false, 1, 0, false, 0, 2},
+      {"1e99999", Radix::kDecimal, false, 1, 32767, false, 0, 7},
+      {"1.5e-99999", Radix::kDecimal, false, 15, -32768, false, 0, 10},
+      // A second point belongs to the number only when no digit came before.
+      {"..", Radix::kDecimal, false, 0, 0, false, 0, 2},
+      {". .5", Radix::kDecimal, false, 0, 0, false, 0, 3},
+      {"1..", Radix::kDecimal, false, 1, 0, false, 0, 2},
+      {".5.", Radix::kDecimal, false, 5, -1, false, 0, 2},
+      // No digit at all.
+      {"", Radix::kDecimal, false, 0, 0, false, 0, 0},
+      {"-", Radix::kDecimal, true, 0, 0, false, 0, 1},
+      {"E5", Radix::kDecimal, false, 0, 5, false, 0, 2},
+      {"x", Radix::kDecimal, false, 0, 0, false, 0, 0},
+      // The type suffix stands right after the number, not in it.
+      {"12%", Radix::kDecimal, false, 12, 0, true, '%', 2},
+      {"2.5 !", Radix::kDecimal, false, 25, -1, false, '!', 4},
+      {"1e3&", Radix::kDecimal, false, 1, 3, false, '&', 3},
+      {"7#", Radix::kDecimal, false, 7, 0, true, '#', 1},
+      // 18 significant digits are kept, the rest dropped, not rounded; an
+      // integer digit dropped still counts.
+      {"1234567890123456789", Radix::kDecimal, false, 123456789012345678, 1, true, 0, 19},
+      {"0.00000000000000000001234567890123456789", Radix::kDecimal, false,
+       123456789012345678, -37, false, 0, 40},
+      {"123456789.0123456789", Radix::kDecimal, false, 123456789012345678, -9, false, 0, 20},
+      {"00000000000000000000000000000005", Radix::kDecimal, false, 5, 0, true, 0, 32},
+      {"9 999 999 999 999 999 999", Radix::kDecimal, false, 999999999999999999, 1, true, 0, 25},
+      // The radix forms: the pattern, a sign after the prefix, no blanks.
+      {"&HFF", Radix::kHexadecimal, false, 0xFF, 0, true, 0, 4},
+      {"&hff&", Radix::kHexadecimal, false, 0xFF, 0, true, '&', 4},
+      {"&H-1", Radix::kHexadecimal, true, 1, 0, true, 0, 4},
+      {"&O17", Radix::kOctal, false, 15, 0, true, 0, 4},
+      {"&17 %", Radix::kOctal, false, 15, 0, true, 0, 3},
+      {"&", Radix::kOctal, false, 0, 0, true, 0, 1},
+      {"&H1G", Radix::kHexadecimal, false, 1, 0, true, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    const std::string text = c.text;
+    const NumberScan scan = ScanNumber(reinterpret_cast<const uint8_t*>(text.c_str()), text.size());
+    EXPECT_EQ(scan.radix, c.radix);
+    EXPECT_EQ(scan.negative, c.negative);
+    EXPECT_EQ(scan.digits, c.digits);
+    if (c.digits != 0) {
+      EXPECT_EQ(scan.exponent, c.exponent);
+    }
+    EXPECT_EQ(scan.integer_form, c.integer_form);
+    EXPECT_EQ(scan.suffix, static_cast<uint8_t>(c.suffix));
+    EXPECT_EQ(scan.stop_position, c.stop);
+  }
+}
+
+// Integer detection: the integer form and a value within 32 bits signed.
+TEST(NumberScanPartsTest, IntegersFitIn32BitsSigned) {
+  const struct {
+    const char* text;
+    bool is_integer;
+    int32_t value;
+  } cases[] = {
+      {"2147483647", true, 2147483647},   {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},           {"-2147483649", false, 0},
+      {"0", true, 0},                     {"-0", true, 0},
+      {"12.", false, 0},                  {"12e0", false, 0},
+      {"123456789012345678901", false, 0},
+      {"&HFFFFFFFF", false, 0},           {"&H7FFFFFFF", true, 2147483647},
+      {"&H-80000000", true, -2147483647 - 1}, {"&H123456789", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    const std::string text = c.text;
+    const NumberScan scan = ScanNumber(reinterpret_cast<const uint8_t*>(text.c_str()), text.size());
+    EXPECT_EQ(IsInteger(scan), c.is_integer);
+    if (c.is_integer) {
+      EXPECT_EQ(IntegerBits(scan), c.value);
+    }
+  }
 }
 
 TEST_P(NumberScanTest, OnlyTheFirst255CharactersAreExamined) {
@@ -74,14 +176,11 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, NumberScanTest,
 TEST(NumberScanAgreementTest, HardwareAndSoftwareScansAgreeBitForBit) {
   if (!kHasHardwareExtended) GTEST_SKIP() << "no hardware extended format";
   std::mt19937_64 random(20240611);
-  const Arithmetic hardware(ArithmeticPath::kHardware);
-  const Arithmetic software(ArithmeticPath::kSoftware);
   int differences = 0;
   for (int i = 0; i < 1000000 && differences < 10; ++i) {
     const std::string text = RandomNumberText(random);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const ScanReport h = ScanNumber(hardware, bytes, text.size(), Radix::kDecimal);
-    const ScanReport s = ScanNumber(software, bytes, text.size(), Radix::kDecimal);
+    const ScanReport h = Scan(ArithmeticPath::kHardware, text);
+    const ScanReport s = Scan(ArithmeticPath::kSoftware, text);
     const bool same = std::bit_cast<uint64_t>(h.value) == std::bit_cast<uint64_t>(s.value) &&
                       h.overflow_flag == s.overflow_flag && h.stop_position == s.stop_position &&
                       h.is_integer == s.is_integer;
@@ -94,6 +193,8 @@ TEST(NumberScanAgreementTest, HardwareAndSoftwareScansAgreeBitForBit) {
 
 TEST(NumberScanModelTest, ScanMatchesThePlainModelOnBothPaths) {
   ForRandomScanTexts(300000, [](const std::string& text, ArithmeticPath path) {
+    // The model is of the decimal form; an ampersand first makes a radix form.
+    if (!text.empty() && text[0] == '&') return 0;
     const ScanReport model = ModelDecimalScan(path, text);
     const ScanReport scan = Scan(path, text);
     const bool same = std::bit_cast<uint64_t>(model.value) == std::bit_cast<uint64_t>(scan.value) &&

@@ -15,16 +15,41 @@
 #include <string>
 
 #include "numbers/arithmetic.h"
+#include "numbers/decimal_scaling.h"
 #include "numbers/extended.h"
 #include "numbers/number_scan.h"
 #include "numbers/powers_of_ten.h"
 
 namespace varnhold {
 
-inline ScanReport Scan(ArithmeticPath path, const std::string& text, Radix radix = Radix::kDecimal) {
-  Arithmetic arithmetic(path);
-  return ScanNumber(arithmetic, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                    radix);
+// What the scan of a number and its scaling to a Double give, in the terms
+// the model below gives them too.
+struct ScanReport {
+  double value = 0;            // +-infinity when overflow_flag is set
+  int32_t integer_value = 0;   // meaningful only when is_integer holds
+  bool is_integer = false;
+  bool overflow_flag = false;  // the magnitude is at least the largest Double
+  bool pattern_overflow = false;
+  size_t stop_position = 0;
+};
+
+// The number at the start of `text` (a zero byte after it, as a string
+// has), scanned and scaled to a Double on `path`; a radix form's value is
+// its 32-bit pattern read as signed.
+inline ScanReport Scan(ArithmeticPath path, const std::string& text) {
+  const NumberScan scan = ScanNumber(reinterpret_cast<const uint8_t*>(text.c_str()), text.size());
+  ScanReport report;
+  report.is_integer = IsInteger(scan);
+  if (report.is_integer) report.integer_value = IntegerBits(scan);
+  report.pattern_overflow = scan.pattern_overflow;
+  report.stop_position = scan.stop_position;
+  if (scan.radix == Radix::kDecimal) {
+    report.value = DecimalToDouble(path, scan.negative, scan.digits, scan.exponent);
+    report.overflow_flag = std::isinf(report.value);
+  } else {
+    report.value = IntegerBits(scan);
+  }
+  return report;
 }
 
 // The two arithmetic paths, for the suites that run on both.

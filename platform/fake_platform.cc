@@ -3,14 +3,29 @@
 namespace varnhold {
 
 FakePlatform::FakePlatform(int rows, int width) : screen_(rows, width) {
-  room_.watched = true;
   at_hand_.watched = true;
   SetLentOutputSize(32);
 }
 
 void FakePlatform::SetLentOutputSize(size_t size) {
-  EmptyRoom();
-  room_.end = lent_output_.data() + std::min(size, kLentOutputSize);
+  output_.UseStorage(std::span(storage_).first(std::min(size, kLentOutputSize)));
+}
+
+std::string FakePlatform::Output() const {
+  const std::span<const uint8_t> held = output_.Held();
+  return sent_ + std::string(reinterpret_cast<const char*>(held.data()), held.size());
+}
+
+void FakePlatform::ClearOutput() {
+  const int sends = output_sends;
+  output_.Flush();
+  sent_.clear();
+  output_sends = sends;
+}
+
+void FakePlatform::Buffer::Send(std::span<const uint8_t> bytes) {
+  platform_.sent_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ++platform_.output_sends;
 }
 
 void FakePlatform::TypeText(std::string_view text) {
@@ -75,11 +90,6 @@ StandardInputRead FakePlatform::ReadStandardInput() {
   return StandardInputRead{};
 }
 
-void FakePlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  EmptyRoom();
-}
-
 std::optional<std::string_view> FakePlatform::EnvironmentValue(std::string_view name) const {
   for (const std::string& entry : environment) {
     std::string_view text = entry;
@@ -88,15 +98,6 @@ std::optional<std::string_view> FakePlatform::EnvironmentValue(std::string_view 
     }
   }
   return std::nullopt;
-}
-
-void FakePlatform::WatchCommit(size_t count) {
-  if (room_.next > room_.end) {
-    room_.next -= count;
-    throw RoomOverrun{};
-  }
-  output.append(reinterpret_cast<const char*>(room_.next - count), count);
-  committed_bytes += count;
 }
 
 std::string FakePlatform::Row(int row) const {

@@ -1,10 +1,10 @@
 // FakePlatform: the in-memory machine that tests script.
 //
 // Keys, standard input bytes, the environment, the system version and the
-// frame faults are set up front, and how much output room it lends (a
-// small buffer, so that tests reach the Console's room path and its edge);
-// the screen cells, standard output bytes, bells and the BREAK setting are
-// read back afterwards. Nothing blocks: a read past the scripted keys
+// frame faults are set up front, and how large its standard output buffer
+// is (small, so that tests reach the edge of its room); the screen cells,
+// standard output bytes, bells and the BREAK setting are read back
+// afterwards. Nothing blocks: a read past the scripted keys
 // throws KeysExhausted, so a test that expects more keys than it gave fails
 // instead of hanging.
 #ifndef VARNHOLD_PLATFORM_FAKE_PLATFORM_H_
@@ -49,18 +49,20 @@ class FakePlatform : public Platform {
   bool extended_hardware = true;
   size_t text_space_room = 64 * 1024;
   FrameCheck frame;
-  // The standard output buffer lent as room: 32 bytes unless set (at most
-  // kLentOutputSize; 0 lends none). It fills with each commit and starts
-  // empty again after a write or a flush, as a real buffer does when it is
-  // sent.
+  // The size of the standard output buffer: 32 bytes unless set (at most
+  // kLentOutputSize; 0 gives no room, so every write is sent at once). What
+  // it held is sent first.
   void SetLentOutputSize(size_t size);
   static constexpr size_t kLentOutputSize = 256;
 
   // --- results ---
-  // Standard output bytes, committed ones included: a commit adds its bytes
-  // here at once.
-  std::string output;
-  size_t committed_bytes = 0;  // of `output`, those that came by commit
+  // Standard output: the bytes sent, then those the buffer still holds.
+  std::string Output() const;
+  // Forgets every byte of standard output, sent or held.
+  void ClearOutput();
+  // The sends of standard output so far (flushes that found bytes held,
+  // and pieces larger than the buffer).
+  int output_sends = 0;
   int bells = 0;
   int pauses = 0;
   int discards = 0;
@@ -98,10 +100,7 @@ class FakePlatform : public Platform {
   // throws TakenPastRead.
   // The reads made so far (each at least one byte).
   size_t input_reads_made = 0;
-  void WriteStandardOutput(std::span<const uint8_t> bytes) override;
-  void FlushStandardOutput() override { EmptyRoom(); }
-  // A commit of more bytes than the room holds throws RoomOverrun.
-  struct RoomOverrun {};
+  OutputBuffer& StandardOutput() override { return output_; }
   // Thrown by TakeStandardInput for more bytes than are at hand.
   struct TakenPastRead {};
 
@@ -132,10 +131,19 @@ class FakePlatform : public Platform {
   std::span<const uint8_t> UntakenReadBytes() const;
   size_t input_position_ = 0;
   size_t input_read_end_ = 0;  // with input_reads: the end of the bytes read
-  void WatchCommit(size_t count) override;
-  // The whole lent buffer is room again.
-  void EmptyRoom() { room_.next = lent_output_.data(); }
-  std::array<uint8_t, kLentOutputSize> lent_output_{};
+  // Sends into `sent`.
+  class Buffer final : public OutputBuffer {
+   public:
+    explicit Buffer(FakePlatform& platform) : platform_(platform) {}
+    using OutputBuffer::UseStorage;
+
+   private:
+    void Send(std::span<const uint8_t> bytes) override;
+    FakePlatform& platform_;
+  };
+  std::string sent_;
+  std::array<uint8_t, kLentOutputSize> storage_{};
+  Buffer output_{*this};
 };
 
 }  // namespace varnhold

@@ -50,31 +50,46 @@ TEST(FakePlatformInput, ScriptedReadsBringTheInputInPieces) {
   EXPECT_EQ(fake.input_reads_made, 3u);
 }
 
-// The lent room: a commit shows in the output at once and shrinks the
-// room; one past the room is refused with nothing recorded; a write or a
-// flush sends the buffer, so the whole room is lent again.
-TEST(FakePlatformOutput, CommitsShowAtOnceAndAWriteEmptiesTheRoom) {
+// The standard output buffer: what is committed is held, and shows in the
+// output before it is sent; a write that does not fit the room sends what
+// was held first, and one larger than the whole buffer goes out at once; a
+// flush sends the rest. Bytes come out in the order they were put, and a
+// buffer of no size sends every write.
+TEST(FakePlatformOutput, TheBufferHoldsSendsAndKeepsTheOrder) {
   FakePlatform fake;
   fake.SetLentOutputSize(8);
-  std::span<uint8_t> room = fake.StandardOutputRoom();
+  OutputBuffer& out = fake.StandardOutput();
+  const auto bytes = [](const char* text) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  };
+  std::span<uint8_t> room = out.Room();
   ASSERT_EQ(room.size(), 8u);
   std::memcpy(room.data(), "abc", 3);
-  fake.CommitStandardOutput(3);
-  EXPECT_EQ(fake.output, "abc");
-  EXPECT_EQ(fake.StandardOutputRoom().size(), 5u);
-  EXPECT_THROW(fake.CommitStandardOutput(6), FakePlatform::RoomOverrun);
-  EXPECT_EQ(fake.output, "abc");
-  EXPECT_EQ(fake.StandardOutputRoom().size(), 5u);
-  fake.WriteStandardOutput(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("xy"), 2));
-  EXPECT_EQ(fake.output, "abcxy");
-  EXPECT_EQ(fake.committed_bytes, 3u);
-  EXPECT_EQ(fake.StandardOutputRoom().size(), 8u);
-  fake.CommitStandardOutput(8);
-  EXPECT_TRUE(fake.StandardOutputRoom().empty());
-  fake.FlushStandardOutput();
-  EXPECT_EQ(fake.StandardOutputRoom().size(), 8u);
+  out.Commit(3);
+  EXPECT_EQ(fake.Output(), "abc");
+  EXPECT_EQ(out.Held().size(), 3u);
+  EXPECT_EQ(out.Room().size(), 5u);
+  out.Write(bytes("de"));
+  EXPECT_EQ(fake.output_sends, 0);
+  out.Write(bytes("fghi"));  // does not fit: "abcde" goes first
+  EXPECT_EQ(fake.output_sends, 1);
+  EXPECT_EQ(fake.Output(), "abcdefghi");
+  out.Write(bytes("0123456789"));  // more than the buffer: straight out after "fghi"
+  EXPECT_EQ(fake.output_sends, 3);
+  EXPECT_TRUE(out.Held().empty());
+  out.Write(bytes("xy"));
+  out.Flush();
+  EXPECT_EQ(fake.output_sends, 4);
+  EXPECT_EQ(fake.Output(), "abcdefghi0123456789xy");
+  out.Flush();  // nothing held: nothing sent
+  EXPECT_EQ(fake.output_sends, 4);
+  fake.ClearOutput();
+  EXPECT_EQ(fake.Output(), "");
   fake.SetLentOutputSize(0);
-  EXPECT_TRUE(fake.StandardOutputRoom().empty());
+  EXPECT_TRUE(out.Room().empty());
+  out.Write(bytes("z"));
+  EXPECT_EQ(fake.Output(), "z");
+  EXPECT_EQ(fake.output_sends, 5);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +57,63 @@ struct FrameCheck {
   bool divide_error_during_start_up = false;
 };
 
+// The standard output buffer: bytes put into it go out in order, when it is
+// flushed or has no room for more. The platform owns it (and its storage)
+// and hands it out by reference; whoever writes output holds it.
+//
+// Room and Commit are plain inline calls on two pointers: a redirected run
+// puts several short runs per line, each then a bounds check, a copy and an
+// addition. Sending is the platform's own (Send).
+//
+//   Room() -> 16 bytes; put "ab" at its front; Commit(2) -> Held() "ab"
+//   Write("cd") -> Held() "abcd";  Flush() -> sent "abcd", Held() empty
+class OutputBuffer {
+ public:
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  // The free part at the end of the buffer: bytes put at its front and
+  // handed over with Commit(n) go out exactly as Write of those n bytes
+  // would send them. Empty when the buffer is full, or has no storage.
+  std::span<uint8_t> Room() const { return {next_, end_}; }
+  // REQUIRES: count <= Room().size().
+  void Commit(size_t count) { next_ += count; }
+  // Bytes of any length: into the room when they fit; else the buffer is
+  // flushed first, and what is more than the whole buffer holds is sent
+  // straight on.
+  void Write(std::span<const uint8_t> bytes) {
+    if (bytes.size() <= static_cast<size_t>(end_ - next_)) [[likely]] {
+      if (!bytes.empty()) std::memcpy(next_, bytes.data(), bytes.size());
+      next_ += bytes.size();
+      return;
+    }
+    WritePastRoom(bytes);
+  }
+  // Sends every byte held. How a send that fails ends is the platform's to
+  // say (Platform::StandardOutput).
+  void Flush();
+  // The bytes held and not yet sent.
+  std::span<const uint8_t> Held() const { return {start_, next_}; }
+
+ protected:
+  OutputBuffer() = default;
+  ~OutputBuffer() = default;
+  // The storage the buffer fills, owned by the platform; what the buffer
+  // held before is flushed first.
+  void UseStorage(std::span<uint8_t> storage);
+  // Sends `bytes` on after everything sent before: the held bytes (Flush),
+  // or a piece larger than the whole buffer (Write). It may flush again
+  // (to end the process, say); the held bytes are given up only after it.
+  virtual void Send(std::span<const uint8_t> bytes) = 0;
+
+ private:
+  void WritePastRoom(std::span<const uint8_t> bytes);
+
+  uint8_t* start_ = nullptr;
+  uint8_t* next_ = nullptr;  // the end of the bytes held; the room's start
+  uint8_t* end_ = nullptr;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -95,7 +153,7 @@ class Platform {
   // a call per byte. REQUIRES (take): n is at most the size of the bytes
   // last given, and nothing else was called on the platform since.
   //
-  // Like the output room, both are plain inline calls on two pointers the
+  // Like the output buffer's room, both are plain inline calls on two pointers the
   // platform keeps in `at_hand_`: a redirected run asks and takes once per
   // reply.
   std::span<const uint8_t> StandardInputAtHand() {
@@ -106,31 +164,14 @@ class Platform {
     if (at_hand_.watched) [[unlikely]] WatchTake(count);
     at_hand_.next += count;
   }
-  // Buffered. A short write goes on with the rest and a descriptor that
-  // cannot take bytes yet is waited for: no byte is dropped. A write that
-  // fails for good ends the process from inside the platform, the terminal
-  // given back first: by SIGPIPE when the reader of a pipe went away, else
-  // with a line on standard error and exit status 1. Neither call comes
-  // back then.
-  virtual void WriteStandardOutput(std::span<const uint8_t> bytes) = 0;
-  virtual void FlushStandardOutput() = 0;
-  // Room at the end of the platform's own standard output buffer, for a
-  // writer of many short runs to fill without a write call per run; empty
-  // when the platform lends none or the buffer is full. Bytes put at the
-  // front of the room and then handed over with CommitStandardOutput(n) go
-  // out exactly as WriteStandardOutput of those n bytes would send them.
-  // Any other call on the platform may move or shrink the room: ask again
-  // after one. REQUIRES (commit): n is at most the size of the room last
-  // given, and nothing else was called on the platform since.
-  //
-  // Both are plain inline calls on two pointers the platform keeps in
-  // `room_`, not virtual ones: a redirected run makes several puts per
-  // line, and each is then a bounds check, a copy and an addition.
-  std::span<uint8_t> StandardOutputRoom() const { return {room_.next, room_.end}; }
-  void CommitStandardOutput(size_t count) {
-    room_.next += count;
-    if (room_.watched) [[unlikely]] WatchCommit(count);
-  }
+  // The standard output buffer, the platform's for as long as it lives:
+  // the callers hold it and put their bytes into it. A short write goes on
+  // with the rest and a descriptor that cannot take bytes yet is waited
+  // for: no byte is dropped. A send that fails for good ends the process
+  // from inside the platform, the terminal given back first: by SIGPIPE
+  // when the reader of a pipe went away, else with a line on standard
+  // error and exit status 1. The buffer's call does not come back then.
+  virtual OutputBuffer& StandardOutput() = 0;
 
   // --- process services ----------------------------------------------------
   virtual SystemVersion Version() const = 0;
@@ -153,21 +194,6 @@ class Platform {
   virtual void EndProcess(int exit_code) = 0;
 
  protected:
-  // The part of the platform's standard output buffer it lends: from
-  // `next` (where the next byte goes) to `end`. The platform sets both and
-  // reads `next` back as the end of what its buffer holds; a platform that
-  // lends nothing leaves both null.
-  struct OutputRoom {
-    uint8_t* next = nullptr;
-    uint8_t* end = nullptr;
-    // Set by a platform that must see each commit as it is made (the
-    // in-memory one, which records the bytes at once): WatchCommit is then
-    // called after `next` has moved on over them.
-    bool watched = false;
-  };
-  virtual void WatchCommit(size_t count) { (void)count; }
-  OutputRoom room_;
-
   // The bytes of standard input read ahead and not yet taken: from `next`
   // (the next byte ReadStandardInput would give) to `end`. A platform that
   // reads nothing ahead leaves both null.

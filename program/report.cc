@@ -45,10 +45,7 @@ void WriteMessage(Console& console, uint16_t number) {
   WriteText(console, *text);
 }
 
-void WriteLineBreak(Console& console) {
-  console.WriteDirect(13);
-  console.WriteDirect(10);
-}
+void WriteLineBreak(Console& console) { WriteText(console, "\r\n"); }
 
 void ReportError(Console& console, RunState& run, RuntimeErrorCode code) {
   run.current_error = code;

@@ -50,7 +50,7 @@ TEST(ReportErrorTest, ExactBytesOfEachKindOfReport) {
     MachineRig f(kOutputRedirected);
     f.run().statement_offset = c.offset;
     ReportError(f.console(), f.run(), c.code);
-    EXPECT_EQ(f.platform.output, c.bytes);
+    EXPECT_EQ(f.platform.Output(), c.bytes);
     EXPECT_EQ(f.run().current_error, c.code);
   }
 }
@@ -65,7 +65,7 @@ TEST(ReportErrorTest, AfterALineEndTheReportLeavesAnEmptyLine) {
             ReportLine(kOverflow, "02EC") + "    ");
   EXPECT_EQ(f.console().Row(), 7);
   EXPECT_EQ(f.console().Column(), 1);
-  EXPECT_TRUE(f.platform.output.empty());
+  EXPECT_TRUE(f.platform.Output().empty());
 }
 
 TEST(ReportErrorTest, InTheMiddleOfALineTheReportStartsOnTheNextRow) {
@@ -108,7 +108,7 @@ TEST(ReportBreakTest, BreakStandsRightAfterTheTextWithNoLineBreak) {
 TEST(ReportBreakTest, RedirectedTheBreakIsSevenBytes) {
   MachineRig f(kRedirected);
   ReportBreak(f.console(), f.platform, f.run());
-  EXPECT_EQ(f.platform.output, kBreak);
+  EXPECT_EQ(f.platform.Output(), kBreak);
 }
 
 TEST(KeyWaitTest, KeysTypedBeforeThePauseAreDiscardedAndOneLaterKeyEndsIt) {
@@ -145,7 +145,7 @@ TEST(KeyWaitTest, SkippedWhenEitherHandleIsRedirected) {
     f.platform.TypeText("k");
     KeyWait(f.console(), f.platform, f.run());
     EXPECT_TRUE(f.platform.trace.empty());
-    EXPECT_TRUE(f.platform.output.empty());
+    EXPECT_TRUE(f.platform.Output().empty());
     EXPECT_EQ(f.platform.Row(1), std::string(80, ' '));
   }
 }
@@ -163,7 +163,7 @@ TEST(FrameErrorTest, ExactBytesOfEachFatalFrameError) {
   for (const Case& c : cases) {
     MachineRig f(kOutputRedirected);
     WriteFrameError(f.console(), c.failure);
-    EXPECT_EQ(f.platform.output, c.bytes);
+    EXPECT_EQ(f.platform.Output(), c.bytes);
     EXPECT_EQ(f.run().current_error, 0);
   }
 }
@@ -185,7 +185,7 @@ TEST(WriteMessageTest, NumbersBelow256AreNumberedErrors) {
   WriteMessage(f.console(), 8);  // no record
   WriteMessage(f.console(), 0x8007);
   WriteMessage(f.console(), 0x0100);  // not a numbered error, no record
-  EXPECT_EQ(f.platform.output,
+  EXPECT_EQ(f.platform.Output(),
             std::string(kOverflow) + kOverflow + kUnprintableError + kHitAnyKey + kUnprintableError);
 }
 

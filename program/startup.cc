@@ -182,7 +182,7 @@ int RunProgram(Platform& platform) {
   }
   GiveBackCursor(platform, console);
   break_setting.GiveBack();
-  platform.FlushStandardOutput();
+  platform.StandardOutput().Flush();
   platform.ReleaseScreen();
   platform.EndProcess(exit_code);
   return exit_code;

@@ -27,7 +27,7 @@
 // Standard output that fails for good (status 1, or SIGPIPE) and the
 // signals that end the program (SIGHUP, SIGTERM and the like) end the
 // process inside the platform instead, the terminal given back first: see
-// Platform::WriteStandardOutput and platform/posix.
+// Platform::StandardOutput and platform/posix.
 #ifndef VARNHOLD_PROGRAM_STARTUP_H_
 #define VARNHOLD_PROGRAM_STARTUP_H_
 

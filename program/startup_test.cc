@@ -105,10 +105,10 @@ TEST(StartUpTest, TheSystemVersionDecidesWhetherTheLedgerRuns) {
     platform.version = c.version;
     EXPECT_EQ(RunProgram(platform), c.exit_code);
     if (ledger_runs) {
-      EXPECT_TRUE(platform.output.starts_with(c.output));
+      EXPECT_TRUE(platform.Output().starts_with(c.output));
       continue;
     }
-    EXPECT_EQ(platform.output, c.output);
+    EXPECT_EQ(platform.Output(), c.output);
     EXPECT_EQ(platform.trace, c.trace);
     EXPECT_EQ(platform.pauses, 0);
     EXPECT_TRUE(platform.break_setting);
@@ -152,7 +152,7 @@ TEST(StartUpTest, FrameErrorsEndWith255AndNoKeyWaitBeforeTheLedgerStarts) {
     platform.frame = c.frame;
     platform.version = {2, 0};  // tested later than the frame
     EXPECT_EQ(RunProgram(platform), 255);
-    EXPECT_EQ(platform.output, c.bytes);
+    EXPECT_EQ(platform.Output(), c.bytes);
     EXPECT_EQ(platform.trace, (Trace{"release"}));
   }
 }
@@ -177,7 +177,7 @@ TEST(StartUpTest, NoRoomForTheTextSpaceIsOutOfMemoryWithExitCode1) {
   Redirect(platform, "100\r\n");
   platform.text_space_room = 0;
   EXPECT_EQ(RunProgram(platform), 1);
-  EXPECT_EQ(platform.output, "\r\n" + std::string(testing::kOutOfMemory) + "\r\n");
+  EXPECT_EQ(platform.Output(), "\r\n" + std::string(testing::kOutOfMemory) + "\r\n");
   EXPECT_EQ(platform.trace, (Trace{"release"}));  // BREAK never switched off
 }
 
@@ -237,7 +237,7 @@ TEST(StartUpTest, TheNo87NoticeComesBeforeAnyOtherOutput) {
     Redirect(platform, "");
     platform.environment = {"HOME=/", c.entry};
     EXPECT_EQ(RunProgram(platform), 1);  // the input ends at the first prompt
-    EXPECT_EQ(platform.output.substr(0, c.start.size() + kBannerStart.size()),
+    EXPECT_EQ(platform.Output().substr(0, c.start.size() + kBannerStart.size()),
               c.start + std::string(kBannerStart));
   }
 }
@@ -249,7 +249,7 @@ TEST(StartUpTest, TheNo87NoticeAlsoPrecedesStartUpFailures) {
   platform.frame.floating_point_starts = false;
   EXPECT_EQ(RunProgram(platform), 255);
   EXPECT_EQ(
-      platform.output, "off\r\n" + FrameError(kFloatingPointNotLoaded));
+      platform.Output(), "off\r\n" + FrameError(kFloatingPointNotLoaded));
 }
 
 TEST(StartUpTest, OnTheScreenTheNo87NoticeIsGlyphsNotControlSequences) {
@@ -259,7 +259,7 @@ TEST(StartUpTest, OnTheScreenTheNo87NoticeIsGlyphsNotControlSequences) {
       "NO87=  \x1b[2J\x9b"
       "1m"};
   EXPECT_EQ(RunProgram(platform), 1);
-  EXPECT_EQ(platform.output, "");
+  EXPECT_EQ(platform.Output(), "");
   EXPECT_EQ(platform.Row(1).substr(0, 7),
             "\x1b[2J\x9b"
             "1m");
@@ -431,7 +431,7 @@ TEST(TerminationTest, OutputRedirectedWithTheKeyboardHasNoKeyWait) {
   platform.TypeText("3E+38\r3E+38\r0\r");
   EXPECT_EQ(RunProgram(platform), 1);
   EXPECT_EQ(platform.pauses, 0);
-  EXPECT_TRUE(EndsWith(platform.output,
+  EXPECT_TRUE(EndsWith(platform.Output(),
                        "\r\n\r\n" + std::string(kOverflowReport) + "02EC\r\n"));
 }
 
@@ -478,10 +478,10 @@ TEST(TerminationTest, EveryDeviceFailureOfStandardInputIsReportedByTheTable) {
     failed.failed_unit_is_disk = c.disk;
     platform.input_failure = failed;
     EXPECT_EQ(RunProgram(platform), 1);
-    EXPECT_TRUE(EndsWith(platform.output,
+    EXPECT_TRUE(EndsWith(platform.Output(),
                          testing::kStartingBalancePrompt + std::string("\r\n") +
                              testing::ReportLine(c.text, "0112") + "\r\n"))
-        << platform.output;
+        << platform.Output();
     EXPECT_EQ(platform.pauses, 0);
   }
 }
@@ -492,8 +492,8 @@ TEST(TerminationTest, ABreakByteInRedirectedInputEndsWithBreakAndNoLineBreak) {
            "12\x03"
            "34\r\n");
   EXPECT_EQ(RunProgram(platform), 0);
-  EXPECT_TRUE(EndsWith(platform.output, testing::kStartingBalancePrompt + std::string(testing::kBreak)))
-      << platform.output;
+  EXPECT_TRUE(EndsWith(platform.Output(), testing::kStartingBalancePrompt + std::string(testing::kBreak)))
+      << platform.Output();
   EXPECT_EQ(platform.pauses, 0);
   EXPECT_TRUE(platform.break_setting);
 }

@@ -7,6 +7,7 @@
 //
 //   FindByteIn("12.5\r\n", 0, {9, 13, 0}) -> 4
 //   FindByteIn("abc", 1, {9, 13, 0})      -> 3 (none: the end)
+//   CopyBytesOutside(out, "12.5", 4, {9, 13, 0}) -> true, "12.5" at out
 //
 // Output and replies are mostly plain text, so a scan rules out sixteen
 // bytes at a time with the machine's vector instructions where it has them
@@ -117,6 +118,54 @@ template <int W>
   } else {
     for (size_t i = 0; i < n; ++i) out[i] = in[i];
   }
+}
+
+// CopyBytes, looking at each word as it goes by: true when none of the n
+// bytes is in `set`. The bytes are copied either way. One load per word
+// serves both, so bytes only just stored where they come from are waited
+// for once.
+[[gnu::always_inline]] inline bool CopyBytesOutside(uint8_t* out, const uint8_t* in, size_t n,
+                                                    ByteSet set) {
+#if defined(__SSE2__)
+  using byte_scan_detail::Members;
+  if (n >= 16) {
+    uint32_t members = 0;
+    for (size_t i = 0; i + 16 < n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+      members |= Members(block, set);
+    }
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), last);
+    return (members | Members(last, set)) == 0;
+  }
+  if (n >= 8) {
+    int64_t first;
+    int64_t second;
+    std::memcpy(&first, in, 8);
+    std::memcpy(&second, in + n - 8, 8);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + n - 8, &second, 8);
+    const __m128i both = _mm_set_epi64x(second, first);
+    return (Members(both, set) & 0xFFFF) == 0;
+  }
+  if (n >= 4) {
+    int32_t first;
+    int32_t second;
+    std::memcpy(&first, in, 4);
+    std::memcpy(&second, in + n - 4, 4);
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + n - 4, &second, 4);
+    const __m128i both = _mm_set_epi32(0, 0, second, first);
+    return (Members(both, set) & 0xFF) == 0;
+  }
+#endif
+  bool outside = true;
+  for (size_t i = 0; i < n; ++i) {
+    out[i] = in[i];
+    outside &= !set.Has(in[i]);
+  }
+  return outside;
 }
 
 }  // namespace varnhold

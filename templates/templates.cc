@@ -98,7 +98,7 @@ void TemplatePrinter::PrintSingle(float value, ItemEnd end) {
 }
 
 void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
-  parsed.money_way = MoneyWay::kNone;
+  parsed.has_money_line = false;
   const std::vector<TemplateToken>& tokens = parsed.tokens;
   const uint8_t* const picture = parsed.bytes.data();
   // The literals from token t on, one after the other (a '_' literal is a
@@ -109,9 +109,6 @@ void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
     size_t length = 0;
     size_t stop = 0;
     std::span<const uint8_t> Bytes() const { return {bytes.data(), length}; }
-    bool Plain() const {
-      return WithoutControls({reinterpret_cast<const char*>(bytes.data()), length});
-    }
   };
   auto literals = [&](size_t t, Literals& found) {
     for (; t < tokens.size() && tokens[t].kind == TemplateToken::Kind::kLiteral; ++t) {
@@ -131,24 +128,17 @@ void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
   }
   parsed.next_token_after = std::min(after.stop + 1, tokens.size());
   parsed.pending_after = after.stop < tokens.size() ? &tokens[after.stop].field : nullptr;
-  parsed.money_way = before.Plain() && after.Plain() ? MoneyWay::kPlain : MoneyWay::kBytes;
+  parsed.has_money_line = true;
 }
 
-// The money line laid out in line_room_ and handed over: out of line, as
-// the line that does not go straight into the output room is the rare one.
-bool TemplatePrinter::PrintLaidOutMoneyLine(const ParsedTemplate& held, Cents cents,
-                                            ItemEnd end) {
+bool TemplatePrinter::PrintMoneyLine(const ParsedTemplate& held, Cents cents, ItemEnd end) {
   const std::string_view line = held.money.LayOut(cents, line_room_);
   if (line.empty()) [[unlikely]] return false;
   MovePastMoneyField(held);
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
                                        line.size());
   const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
-  if (held.money_way == MoneyWay::kPlain) {
-    console_.PutPlainBytes(bytes, ending);
-  } else {
-    console_.PutBytes(bytes, ending);
-  }
+  console_.PutBytes(bytes, ending);
   return true;
 }
 

@@ -9,8 +9,8 @@
 // the next field, itself laid out in that field, and the literal text after
 // it up to the following field (which waits for the next value) or the
 // template's end. With more values than fields the template starts over,
-// its leading literals printed again. Characters go out through the
-// Console's PutChar, with no FitRule.
+// its leading literals printed again. Characters go out as the Console's
+// PutChar gives them (Console::PutBytes), with no FitRule.
 //
 // Errors (RaiseError, after the literals before the field are out):
 //   5  "Illegal function call"  empty template, no field in it, or a numeric
@@ -74,7 +74,7 @@ class TemplatePrinter {
   // a template that has no such field.
   void PrintTemplatedItem(float value, ItemEnd end) {
     const ParsedTemplate& held = *held_;
-    if (pending_ == nullptr && held.money_way != MoneyWay::kNone) [[likely]] {
+    if (pending_ == nullptr && held.has_money_line) [[likely]] {
       const std::optional<Cents> cents = SingleInCents(value);
       if (cents && PrintMoneyLine(held, *cents, end)) [[likely]] return;
     }
@@ -116,14 +116,6 @@ class TemplatePrinter {
   void PrintLaidOut(const char* text, size_t length, ItemEnd end);
   void Finish(ItemEnd end);
 
-  // How a parsed template's money line goes to the Console.
-  enum class MoneyWay : uint8_t {
-    kNone,   // no money line: the general way
-    kPlain,  // no literal byte below 32 (the laid-out number has none
-             // either), so the Console may copy the line unlooked at
-             // (Console::PutPlainBytes)
-    kBytes,  // the line goes through Console::PutBytes
-  };
   // A template as parsed, kept for when it comes again: a loop's
   // statements alternate among a few (the ledger's four), and each would
   // otherwise be parsed again at every change.
@@ -132,8 +124,8 @@ class TemplatePrinter {
     std::vector<TemplateToken> tokens;
     // A statement's first value in a two-decimal money field: the field,
     // the literals before it, and those after it up to the next field or
-    // the end, as one money line (`money`), and how it goes out.
-    MoneyWay money_way = MoneyWay::kNone;
+    // the end, as one money line (`money`).
+    bool has_money_line = false;
     // Where the scan stands after the line, as Finish leaves it: past the
     // next field, which is pending, or at the end.
     size_t next_token_after = 0;
@@ -141,29 +133,12 @@ class TemplatePrinter {
     MoneyLine money;
     uint64_t last_used = 0;
   };
-  // The held template's money line of an amount, printed, and the scan moved
-  // past its field. An amount that fits its field, in a statement the line
-  // ends, is laid out straight into the Console's output room and ended
-  // there, so that its bytes are stored once and never read back (a copy of
-  // a line just put together from small pieces waits for those pieces);
-  // anything else is laid out in line_room_ and handed over. False, with
-  // nothing printed and the scan where it was, when the amount takes the
-  // exponential form; the general way then prints it.
+  // The held template's money line of an amount, laid out in line_room_
+  // and handed to the Console, and the scan moved past its field. False,
+  // with nothing printed and the scan where it was, when the amount takes
+  // the exponential form; the general way then prints it.
   // REQUIRES: held has a money line and no field is pending.
-  [[gnu::always_inline]] bool PrintMoneyLine(const ParsedTemplate& held, Cents cents,
-                                             ItemEnd end) {
-    if (end == ItemEnd::kEndLine && held.money_way == MoneyWay::kPlain) {
-      if (uint8_t* const room = console_.PlainLineRoom(MoneyLine::kInPlaceRoom)) {
-        if (const size_t length = held.money.LayOutInPlace(cents, reinterpret_cast<char*>(room))) {
-          MovePastMoneyField(held);
-          console_.EndPlainLine(room, length);
-          return true;
-        }
-      }
-    }
-    return PrintLaidOutMoneyLine(held, cents, end);
-  }
-  bool PrintLaidOutMoneyLine(const ParsedTemplate& held, Cents cents, ItemEnd end);
+  bool PrintMoneyLine(const ParsedTemplate& held, Cents cents, ItemEnd end);
   void MovePastMoneyField(const ParsedTemplate& held) {
     next_token_ = held.next_token_after;
     pending_ = held.pending_after;

@@ -42,8 +42,8 @@ class TemplatesTest : public ::testing::Test, protected Machine {
 
   // Everything written since the last call.
   std::string Output() {
-    std::string text = platform_.output.substr(taken_);
-    taken_ = platform_.output.size();
+    std::string text = platform_.Output().substr(taken_);
+    taken_ = platform_.Output().size();
     return text;
   }
 
@@ -666,9 +666,9 @@ TEST_F(TemplatesTest, KeptTemplatesPrintAsFreshlyParsedOnes) {
       printer.BeginTemplate(TextConstant(picture));
       printer.PrintTemplatedItem(value, ItemEnd::kEndLine);
     } catch (const RuntimeError& e) {
-      return "error " + std::to_string(e.code) + machine.platform_.output;
+      return "error " + std::to_string(e.code) + machine.platform_.Output();
     }
-    return machine.platform_.output;
+    return machine.platform_.Output();
   };
   int statement = 0;
   for (int round = 0; round < 3; ++round) {
@@ -729,8 +729,8 @@ TEST_F(TemplatesTest, MoneyLinesInOnePieceMatchTheGeneralWay) {
     } catch (const RuntimeError& e) {
       result = "error " + std::to_string(e.code) + ": ";
     }
-    result += platform.output;
-    platform.output.clear();
+    result += platform.Output();
+    platform.ClearOutput();
     std::replace(result.begin(), result.end(), 'D', 'E');
     return result;
   };
@@ -779,7 +779,7 @@ TEST(TemplatePrinterTest, TemplateMovedByTheTextSpaceMidStatement) {
   templates.PrintTemplatedItem(MakeTemporary(space, TextConstant(std::string(150, 'y')).Bytes()),
                                ItemEnd::kKeepPosition);
   templates.PrintTemplatedItem(int16_t{2}, ItemEnd::kEndLine);
-  EXPECT_EQ(machine.platform_.output, "<1|abc|y|2>\r\n");
+  EXPECT_EQ(machine.platform_.Output(), "<1|abc|y|2>\r\n");
 }
 
 TEST_F(TemplatesTest, BeginTemplatePrintsNothing) {

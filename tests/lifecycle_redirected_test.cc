@@ -140,6 +140,12 @@ TEST(LifecycleRedirectedTest,
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, c.notice + plain.output);
   }
+  // Among other entries, and twice: the first NO87 entry is the one.
+  RunOptions options;
+  options.environment = {"HOME=/", "NO87=  first", "LANG=C", "NO87=second", "PATH=/bin"};
+  RunResult run = RunRedirected(input, options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "first\r\n" + plain.output);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 //
 //   MachineRig rig({.output_redirected = true});
 //   rig.templates().Print(...);            // console, text space, arithmetic made here
-//   EXPECT_EQ(rig.platform.output, "...");
+//   EXPECT_EQ(rig.platform.Output(), "...");
 //
 //   MachineRig rig;                        // both handles the console
 //   rig.platform.TypeText("12");

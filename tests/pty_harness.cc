@@ -194,6 +194,14 @@ PtySession::PtySession(const PtyOptions& options)
     lseek(input_fd, 0, SEEK_SET);
   }
 
+  if (options.input_pipe) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    input_fd = fds[0];
+    input_pipe_fd_ = fds[1];
+    fcntl(input_pipe_fd_, F_SETFD, FD_CLOEXEC);
+  }
+
   using Output = PtyOptions::Output;
   int output_fd = -1;  // the program's standard output, when redirected
   int tee_input_fd = -1;
@@ -229,6 +237,7 @@ PtySession::PtySession(const PtyOptions& options)
     close(master_);
     close(pid_pipe[0]);
     if (piped_fd_ >= 0) close(piped_fd_);
+    if (input_pipe_fd_ >= 0) close(input_pipe_fd_);
     if (login_tty(slave) != 0) _exit(126);
     if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
     int go[2];
@@ -335,6 +344,20 @@ PtySession::PtySession(const PtyOptions& options)
   OtherOutput(options.earlier_output);
 }
 
+void PtySession::Input(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(input_pipe_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void PtySession::CloseInput() {
+  if (input_pipe_fd_ >= 0) close(input_pipe_fd_);
+  input_pipe_fd_ = -1;
+}
+
 void PtySession::OtherOutput(std::string_view bytes) {
   output_.append(bytes);
   Feed(vterm_, bytes);
@@ -348,6 +371,7 @@ PtySession::~PtySession() {
     while (waitpid(leader_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  CloseInput();
   if (stalled_slave_ >= 0) close(stalled_slave_);
   if (master_ >= 0) close(master_);
   if (piped_fd_ >= 0) close(piped_fd_);

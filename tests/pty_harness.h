@@ -43,6 +43,9 @@ struct PtyOptions {
   // terminal (standard output stays the terminal).
   bool redirect_input = false;
   std::string input;
+  // When set, standard input is a pipe that the session writes to with
+  // Input() (standard output stays the terminal): replies that come slowly.
+  bool input_pipe = false;
   // Where standard output goes (standard input stays the terminal unless
   // redirected above): the terminal; a pipe that the session reads; a
   // file; or a pipe into tee, which writes it to a file and the terminal,
@@ -94,6 +97,10 @@ class PtySession {
 
   // Bytes typed at the keyboard.
   void Type(std::string_view bytes);
+  // Bytes written to the standard input pipe (PtyOptions::input_pipe), and
+  // its end.
+  void Input(std::string_view bytes);
+  void CloseInput();
   // Bytes that another program writes to the terminal (straight into the
   // emulator).
   void OtherOutput(std::string_view bytes);
@@ -186,6 +193,7 @@ class PtySession {
   std::string settings_at_start_;
   PtyOptions::Output output_kind_;
   int piped_fd_ = -1;        // read end of the standard output pipe
+  int input_pipe_fd_ = -1;   // write end of the standard input pipe
   std::string piped_;        // what came through it
   std::string output_path_;  // the file standard output (or tee) writes
 };

@@ -562,6 +562,22 @@ TEST(TerminalEditingTest, CtrlTShowsTheLabelLineAndASecondClearsIt) {
   EndTheRun(session);
 }
 
+// A label line still on at the end is taken away with the program: the
+// shell's next lines do not write over it in part.
+TEST(TerminalEditingTest, ALabelLineOnAtTheEndGoesWithTheProgram) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(kBalanceRow, kBalancePrompt));
+  session.Type(kCtrlT);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(25) == LabelLine(10); }));
+  session.Type("5\r");
+  ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1)));
+  EndTheRun(session);
+  EXPECT_EQ(session.Row(25), "");
+  EXPECT_EQ(session.Row(13), BalanceLine("$5.00"));
+  EXPECT_EQ(session.CursorColumn(), 1);
+  EXPECT_LT(session.CursorRow(), 25);
+}
+
 TEST(TerminalEditingTest, TheLabelLineStaysOnRow25WhileTheWindowScrolls) {
   PtySession session;
   ToEntryTwelveOnTheBottomRow(session);

@@ -240,6 +240,51 @@ TEST(TerminalViewportTest, ANarrowTerminalShowsTheColumnsAroundTheCursor) {
   ASSERT_TRUE(session.WaitForText(10, "8"));
 }
 
+// The band keeps its place while the cursor stays inside it, whatever the
+// width it was set at, and moves on the key that takes the cursor past its
+// last column, not one key earlier: after 80, 40 and 30 columns it starts
+// at screen column 21 (set at 40 columns) and shows columns 21 to 50, and
+// the seventh key (the cursor at column 51) moves it on to columns 31 to 60.
+TEST(TerminalViewportTest, TheBandMovesOnTheKeyThatLeavesItAfterNarrowing) {
+  PtySession session;
+  ASSERT_TRUE(session.WaitForText(12, kStartingBalancePrompt));
+  session.Resize(25, 40);
+  ASSERT_TRUE(session.WaitFor([&] { return session.CursorColumn() == 24; }));
+  session.Resize(25, 30);
+  const std::string prompt = kStartingBalancePrompt;
+  std::string reply;
+  for (int key = 1; key <= 8; ++key) {
+    reply += static_cast<char>('0' + key);
+    session.Type(std::string(1, reply.back()));
+    const int cursor = 44 + key;  // the screen column after the reply
+    const int left = cursor <= 50 ? 21 : 31;
+    const std::string shown = TrimRight((prompt + reply).substr(left - 1, 30));
+    ASSERT_TRUE(session.WaitFor([&] {
+      return session.Row(12) == shown && session.CursorColumn() == cursor - left + 1;
+    })) << "key " << key << ": \"" << session.Row(12) << "\", cursor at "
+        << session.CursorColumn();
+  }
+}
+
+// Standard input a pipe that gives its replies slowly and standard output
+// the terminal: a resize while the program waits for the pipe repaints.
+TEST(TerminalViewportTest, AResizeWhileWaitingForAPipeRepaints) {
+  PtyOptions options;
+  options.input_pipe = true;
+  PtySession session(options);
+  session.Input("100\r");
+  ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1)));
+  session.OtherOutput("\x1b[H\x1b[2J");
+  session.Resize(30, 100);
+  ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1)));
+  EXPECT_EQ(session.Row(12), std::string(kStartingBalancePrompt) + "100");
+  EXPECT_EQ(session.Row(1), testing::kRuleLine);
+  session.Input("0\rN\r");
+  session.CloseInput();
+  ASSERT_TRUE(session.WaitExit());
+  EXPECT_EQ(session.ExitCode(), 0);
+}
+
 // Below the minimum size one line says what is needed; the dialogue goes on
 // in the screen memory, and a resize shows it all.
 TEST(TerminalViewportTest, ATooSmallTerminalSaysSoAndAResizeShowsAll) {

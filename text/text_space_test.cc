@@ -10,6 +10,7 @@
 #include "text/text_space_probe.h"
 #include "text/text_value.h"
 #include "runtime/error.h"
+#include "runtime/messages.h"
 
 namespace varnhold {
 namespace {
@@ -46,6 +47,18 @@ TEST(TextSpaceLimitsTest, TwentyTemporariesAtOnceAndNoTwentyFirst) {
   TextTemp last = MakeTemporary(space, BytesOf("ok"));
   EXPECT_EQ(space.TemporaryCount(), 20u);
   EXPECT_TRUE(TextSpaceProbe::Consistent(space));
+}
+
+// What a user sees of that failure: the number 16 and its words, whatever
+// the constant is called.
+TEST(TextSpaceLimitsTest, TheTwentyFirstTemporaryIsError16StringFormulaTooComplex) {
+  TextSpace space(4096);
+  std::array<TextTemp, 20> held;
+  for (TextTemp& temp : held) temp = MakeTemporary(space, BytesOf("t"));
+  const int code = RaisedCode([&] { MakeTemporary(space, BytesOf("one more")); });
+  EXPECT_EQ(code, 16);
+  EXPECT_EQ(MessageText(static_cast<uint16_t>(message::kNumberedErrorBase + code)),
+            "String formula too complex");
 }
 
 TEST(TextSpaceLimitsTest, UnconsumedTemporariesAreReleasedAsTheyGo) {

@@ -231,8 +231,7 @@ class PosixPlatform : public Platform {
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
   StandardInputRead ReadStandardInput() override;
-  void WriteStandardOutput(std::span<const uint8_t> bytes) override;
-  void FlushStandardOutput() override;
+  OutputBuffer& StandardOutput() override { return output_; }
 
   SystemVersion Version() const override { return {3, 30}; }
   std::optional<std::string_view> EnvironmentValue(std::string_view name) const override;
@@ -252,6 +251,7 @@ class PosixPlatform : public Platform {
   // Acts on the flags the signal handlers set; true if the terminal must
   // be repainted.
   void ServiceSignals();
+  void WaitForInputShowingScreen();
   void Render(bool bell = false);
   // Watched only while a terminal shows the screen, the one case where the
   // bytes at hand must not be given before the screen is drawn.
@@ -274,10 +274,8 @@ class PosixPlatform : public Platform {
   // Writes every byte, waiting while the descriptor cannot take more.
   // Returns 0, or the errno of a write that failed for good.
   int WriteAll(int fd, const uint8_t* data, size_t length) const;
-  // A piece larger than the buffer, after the buffer: straight out. Apart
-  // from WriteStandardOutput, whose every call would otherwise pay for
-  // keeping its registers across this rare one.
-  void WriteUnbuffered(std::span<const uint8_t> bytes);
+  // What the standard output buffer sends, written to handle 1.
+  void SendStandardOutput(std::span<const uint8_t> bytes);
   // Waits in poll() until `fd` is ready for `events` (a non-blocking
   // descriptor that said EAGAIN).
   void WaitUntilReady(int fd, short events) const;
@@ -311,10 +309,17 @@ class PosixPlatform : public Platform {
   // What the last read brought and is not yet taken is at_hand_.next to
   // at_hand_.end.
   uint8_t in_[65536];
-  // The filled part ends at room_.next; the rest, to room_.end, is lent
-  // as room.
-  uint8_t out_[65536];
-  size_t OutLength() const { return static_cast<size_t>(room_.next - out_); }
+  // Standard output, 64 KiB at a time.
+  class Output final : public OutputBuffer {
+   public:
+    explicit Output(PosixPlatform& platform) : platform_(platform) { UseStorage(storage_); }
+
+   private:
+    void Send(std::span<const uint8_t> bytes) override { platform_.SendStandardOutput(bytes); }
+    PosixPlatform& platform_;
+    uint8_t storage_[65536];
+  };
+  Output output_{*this};
 };
 
 // A descriptor the platform opens for itself never takes the number of a
@@ -356,8 +361,6 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
       glyphs_(terminal_fd_ >= 0 || input_is_console_ ? LocaleGlyphs() : GlyphSet::Ascii()),
       decoder_(glyphs_),
       escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
-  room_.next = out_;
-  room_.end = out_ + sizeof out_;
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
   at_hand_.watched = renderer_ != nullptr;
@@ -367,7 +370,7 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
 PosixPlatform::~PosixPlatform() { GiveBack(); }
 
 void PosixPlatform::GiveBack() {
-  FlushStandardOutput();
+  output_.Flush();
   ReleaseScreen();
   if (break_setting_ == false) SetBreakSetting(true);
   g_restore.output_fd = -1;
@@ -460,6 +463,19 @@ void PosixPlatform::InstallSignalHandlers() {
   SetDisposition(SIGWINCH, OnResizeSignal);
 }
 
+// Waits until standard input (a pipe, a file that grows) has something or
+// ends, acting on the signals that come meanwhile.
+void PosixPlatform::WaitForInputShowingScreen() {
+  if (wake_read_fd_ < 0) return;
+  for (;;) {
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+    const int n = calls_.poll(fds, 2, -1);
+    if (n < 0 && errno != EINTR) return;
+    if (n > 0 && (fds[1].revents & POLLIN)) ServiceSignals();
+    if (n > 0 && fds[0].revents != 0) return;
+  }
+}
+
 void PosixPlatform::ServiceSignals() {
   if (wake_read_fd_ >= 0) {
     char drain[64];
@@ -546,7 +562,7 @@ PcKey PosixPlatform::ReadKey() {
     }
     if (!decoder_.Pending() && !ReadyToRead(calls_, 0)) {
       // About to wait: everything so far is shown first.
-      FlushStandardOutput();
+      output_.Flush();
       ServiceSignals();
       Render();
     }
@@ -593,7 +609,7 @@ void PosixPlatform::DiscardTypeAhead() {
 }
 
 void PosixPlatform::Pause() {
-  FlushStandardOutput();
+  output_.Flush();
   ServiceSignals();
   Render();
   struct timespec left {
@@ -631,11 +647,13 @@ void PosixPlatform::EnterRawMode() {
 StandardInputRead PosixPlatform::ReadStandardInput() {
   RenderBeforeScrolledOutFills();
   if (at_hand_.next == at_hand_.end) {
-    FlushStandardOutput();
+    output_.Flush();
     if (renderer_ && !ReadyToRead(calls_, 0)) {
-      // Reading would block: show the screen first.
+      // Reading would block: show the screen first, and keep it shown
+      // (after a resize, a stop) while the input takes its time.
       ServiceSignals();
       Render();
+      WaitForInputShowingScreen();
     }
     ssize_t n;
     for (;;) {
@@ -659,30 +677,12 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
   return read;
 }
 
-void PosixPlatform::WriteStandardOutput(std::span<const uint8_t> bytes) {
-  if (bytes.size() > static_cast<size_t>(room_.end - room_.next)) {
-    FlushStandardOutput();
-    if (bytes.size() > sizeof out_) return WriteUnbuffered(bytes);
-  }
-  std::memcpy(room_.next, bytes.data(), bytes.size());
-  room_.next += bytes.size();
-}
-
-void PosixPlatform::WriteUnbuffered(std::span<const uint8_t> bytes) {
-  if (output_failed_) return;
-  if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
-    EndForFailedOutput(error_number);
-  }
-}
-
-void PosixPlatform::FlushStandardOutput() {
+void PosixPlatform::SendStandardOutput(std::span<const uint8_t> bytes) {
   // The echo on the terminal first: a reply it takes back must be gone
   // before the transcript brings the reply back through a pipe.
-  if (!output_is_console_ && OutLength() > 0 && !output_failed_) Render();
-  const size_t length = OutLength();
-  room_.next = out_;
+  if (!output_is_console_ && !output_failed_) Render();
   if (output_failed_) return;
-  if (int error_number = WriteAll(1, out_, length)) {
+  if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
     EndForFailedOutput(error_number);
   }
 }
@@ -739,7 +739,7 @@ void PosixPlatform::EndForLostTerminal() {
   released_ = true;  // nothing more is rendered
   terminal_fd_ = -1;
   // Redirected standard output still gets what the run wrote.
-  FlushStandardOutput();
+  output_.Flush();
   RestoreForSignal();
   calls_.end_by_signal(SIGHUP);
   calls_.exit(kOutputFailedExitCode);

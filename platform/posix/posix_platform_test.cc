@@ -177,11 +177,11 @@ TEST(PosixStandardInputTest, OutputIsFlushedBeforeEachReadOfTheDescriptor) {
   ScriptedSystem system;
   system.reads = {{"12"}, {"3"}};
   std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
-  platform->WriteStandardOutput(Bytes("Amount? "));
+  platform->StandardOutput().Write(Bytes("Amount? "));
   EXPECT_EQ(system.output, "");
   EXPECT_EQ(platform->ReadStandardInput().byte, '1');
   EXPECT_EQ(system.output, "Amount? ");
-  platform->WriteStandardOutput(Bytes("1"));
+  platform->StandardOutput().Write(Bytes("1"));
   EXPECT_EQ(platform->ReadStandardInput().byte, '2');
   EXPECT_EQ(system.output, "Amount? ");
   EXPECT_EQ(platform->ReadStandardInput().byte, '3');
@@ -194,21 +194,21 @@ enum class Writer { kWrite, kRoom, kOversized };
 
 void WriteThrough(Platform& platform, Writer writer, const std::string& piece) {
   if (writer == Writer::kRoom) {
-    std::span<uint8_t> room = platform.StandardOutputRoom();
+    std::span<uint8_t> room = platform.StandardOutput().Room();
     size_t at = 0;
     while (at < piece.size()) {
       if (room.empty()) {
-        platform.FlushStandardOutput();
-        room = platform.StandardOutputRoom();
+        platform.StandardOutput().Flush();
+        room = platform.StandardOutput().Room();
       }
       const size_t n = std::min(room.size(), piece.size() - at);
       std::memcpy(room.data(), piece.data() + at, n);
-      platform.CommitStandardOutput(n);
+      platform.StandardOutput().Commit(n);
       at += n;
-      room = platform.StandardOutputRoom();
+      room = platform.StandardOutput().Room();
     }
   } else {
-    platform.WriteStandardOutput(Bytes(piece));
+    platform.StandardOutput().Write(Bytes(piece));
   }
 }
 
@@ -241,7 +241,7 @@ TEST(PosixStandardOutputTest, ShortWritesInterruptionsAndWaitsLoseNoByte) {
       system.interrupt_polls_every = 2;  // the waits interrupted too
       std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
       for (const std::string& piece : pieces) WriteThrough(*platform, writer, piece);
-      platform->FlushStandardOutput();
+      platform->StandardOutput().Flush();
       EXPECT_TRUE(system.output == all) << system.output.size() << " bytes of " << all.size();
       EXPECT_EQ(system.unwaited_retries, 0u);
       EXPECT_EQ(system.error_output, "");
@@ -286,8 +286,8 @@ TEST(PosixStandardOutputTest, AWriteThatFailsForGoodEndsTheProcess) {
       const std::string piece = oversized ? Pattern(kBufferSize + 1) : text;
       std::optional<Ended> ended;
       try {
-        platform->WriteStandardOutput(Bytes(piece));
-        platform->FlushStandardOutput();
+        platform->StandardOutput().Write(Bytes(piece));
+        platform->StandardOutput().Flush();
       } catch (const Ended& end) {
         ended = end;
       }
@@ -299,7 +299,7 @@ TEST(PosixStandardOutputTest, AWriteThatFailsForGoodEndsTheProcess) {
       const size_t written = system.output.size();
       // The process would be gone; the platform taken down anyway writes
       // nothing more.
-      platform->WriteStandardOutput(Bytes(text));
+      platform->StandardOutput().Write(Bytes(text));
       platform.reset();
       EXPECT_EQ(system.output.size(), written);
       EXPECT_EQ(system.unwaited_retries, 0u);
@@ -312,7 +312,7 @@ TEST(PosixStandardOutputTest, EndProcessWritesTheBufferThenExits) {
   ScriptedSystem system;
   system.writes = {Write::AtMost(2), Write::Failing(EAGAIN)};
   std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
-  platform->WriteStandardOutput(Bytes("Final Total\r\n"));
+  platform->StandardOutput().Write(Bytes("Final Total\r\n"));
   try {
     platform->EndProcess(3);
     FAIL() << "EndProcess came back";

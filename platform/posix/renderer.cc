@@ -194,6 +194,21 @@ std::string_view TerminalRenderer::Release() {
   if (!active_) return out_;
   body_.clear();
   if (!attribute_known_ || attribute_ != 7) SetAttribute(7);
+  // The label line (the screen's last row, below the window) is the
+  // program's own: it does not stay on the bottom row for the shell's next
+  // lines to write over in part. The cursor stays where it was.
+  if (!view_.too_small && view_.rows > view_.flow && view_.rows <= shadow_rows_) {
+    const int row = view_.rows;
+    bool shown = false;
+    for (int column = 1; column <= shadow_columns_; ++column) {
+      shown = shown || !(Shadow(row, column) == kBlank);
+    }
+    if (shown) {
+      body_ += "\x1b" "7\x1b[";
+      AppendNumber(row);
+      body_ += "H\x1b[2K\x1b" "8";
+    }
+  }
   out_ += body_;
   out_ += "\x1b[?7h";
   if (capabilities_.cursor_visibility && cursor_visible_ != Known::kYes) out_ += "\x1b[?25h";

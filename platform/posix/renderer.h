@@ -16,6 +16,7 @@
 //   ESC [ H  ESC [ 2 J     home and clear (the screen's whole-screen clear)
 //   ESC [ 2 K, ESC [ B     a repaint's erase, row by row (what the terminal
 //                          showed is not pushed into its history)
+//   ESC 7, ESC 8           around the label line's erase at release
 //   ESC [ r ; c H, ESC [ n C, ESC [ n D    cursor moves
 //   CR LF, LF, ESC [ J     a scroll of the whole terminal: line feeds on
 //                          its bottom row, new lines written as they come in,
@@ -86,8 +87,9 @@ class TerminalRenderer : public ScreenWriter {
   // The terminal's size changed (its whole size); the next Render repaints.
   void Resize(int terminal_rows, int terminal_columns) override;
 
-  // The bytes that give the terminal back after the last Render: auto-wrap
-  // on, default colours, the cursor visible. Empty if nothing was ever sent.
+  // The bytes that give the terminal back after the last Render: the label
+  // line erased, auto-wrap on, default colours, the cursor visible. Empty if
+  // nothing was ever sent.
   std::string_view Release() override;
 
   // Something was sent, so the terminal's modes are ours to give back.
