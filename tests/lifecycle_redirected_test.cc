@@ -2,6 +2,7 @@
 // standard input and output redirected: exact bytes and exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,10 @@ TEST(LifecycleRedirectedTest,
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, c.notice + plain.output);
   }
-  // Among other entries, and twice: the first NO87 entry is the one.
+  // Among other entries, and twice: the first NO87 entry is the one. An
+  // emulator (VARNHOLD_LAUNCHER) hands the program an environment of its
+  // own making, one entry per name, the last: there this cannot be seen.
+  if (std::getenv("VARNHOLD_LAUNCHER") != nullptr) return;
   RunOptions options;
   options.environment = {"HOME=/", "NO87=  first", "LANG=C", "NO87=second", "PATH=/bin"};
   RunResult run = RunRedirected(input, options);
