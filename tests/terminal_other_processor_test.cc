@@ -26,6 +26,7 @@ struct Seen {
   int cursor_row = 0;
   int cursor_column = 0;
   int exit_code = -2;
+  bool label_line_shown = false;  // on the bottom row after the first key
 };
 
 // One key at a time, each once the program has answered the one before
@@ -58,6 +59,7 @@ Seen TypedSession(const PtyOptions& options) {
     answered = session.WaitFor(
         [&] { return session.Output().size() > before && session.WaitingForInput(); });
     EXPECT_TRUE(answered) << "no answer to key " << i;
+    if (i == 0) seen.label_line_shown = session.Row(25).rfind("1       2       3", 0) == 0;
   }
   seen.bytes = session.Output();
   for (int row = 1; row <= 25; ++row) seen.screen.push_back(session.Row(row));
@@ -79,11 +81,12 @@ TEST(TerminalOtherProcessorTest, DrawsWhatThisMachinesBuildDraws) {
   other.launcher = launcher;
   const Seen there = TypedSession(other);
 
-  // The session did what it should here: the terminal's own screen, with
-  // the label line on the bottom row.
+  // The session did what it should here: the terminal's own screen, the
+  // label line on the bottom row.
   ASSERT_EQ(here.exit_code, 0);
   ASSERT_NE(here.bytes.find("\x1b["), std::string::npos) << "no screen control";
-  ASSERT_EQ(here.screen[24].rfind("1       2       3", 0), 0u) << here.screen[24];
+  ASSERT_TRUE(here.label_line_shown);
+  EXPECT_TRUE(there.label_line_shown);
   EXPECT_EQ(there.exit_code, 0);
   EXPECT_EQ(there.screen, here.screen);
   EXPECT_EQ(there.history, here.history);
