@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -100,19 +101,43 @@ int ReadCommandLine(int argc, char** argv) {
   return -1;
 }
 
+// Memory kept back for the exception that says memory ran out: the C++
+// run time allocates every exception it throws, and aborts the program
+// when that fails too, as it does when the first allocation that fails is
+// one of the last there is room for. Larger than the allocator keeps in
+// its per-size caches, so that once freed it can serve the exception.
+constexpr size_t kReserveSize = 4096;
+void* reserve = nullptr;
+
+// Called when an allocation fails: the reserve goes, and std::bad_alloc is
+// thrown from its room.
+void OutOfMemory() {
+  std::free(reserve);
+  reserve = nullptr;
+  throw std::bad_alloc();
+}
+
+constexpr std::string_view kOutOfMemory = "\r\nOut of memory\r\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Read before the platform is made: an answer to the command line leaves
   // the terminal as it was.
   if (int status = ReadCommandLine(argc, argv); status >= 0) return status;
+  reserve = std::malloc(kReserveSize);
+  if (reserve == nullptr) {
+    WriteAll(STDOUT_FILENO, kOutOfMemory);
+    return 1;
+  }
+  std::set_new_handler(OutOfMemory);
   std::unique_ptr<varnhold::Platform> platform;
   try {
     platform = varnhold::MakePosixPlatform();
   } catch (const std::bad_alloc&) {
     // Not even the platform fits: said as start-up says it, with nothing of
     // the terminal changed yet.
-    WriteAll(STDOUT_FILENO, "\r\nOut of memory\r\n");
+    WriteAll(STDOUT_FILENO, kOutOfMemory);
     return 1;
   }
   // Termination ends the process through the platform, which gives the

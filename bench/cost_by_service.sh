@@ -15,6 +15,10 @@
 # Usage: bench/cost_by_service.sh [source dir] [amounts]
 #   (default: this tree, 200000 amounts; needs valgrind)
 set -euo pipefail
+if ! command -v valgrind >/dev/null; then
+  echo "bench/cost_by_service.sh needs valgrind (scripts/install-deps installs it)" >&2
+  exit 1
+fi
 dir=$(cd "$(dirname "$0")" && pwd)
 source=$(realpath "${1:-$dir/..}")
 amounts=${2:-200000}
@@ -40,14 +44,15 @@ import re, sys
 # with the code. "A|B" takes either, for builds from before a rename.
 READ = ["PromptedInput::InputBegin", "PromptedInput::InputItemSingle",
         "PromptedInput::InputEnd"]
-CONVERSION = ["ConvertNumericItem"]
+CONVERSION = ["ConvertSingleItem"]
 ORDERING = ["OrderAmounts"]
 POSTING = ["PostAmounts"]
 HELD = ["TemplatePrinter::BeginOtherConstant", "TemplatePrinter::BeginOtherTemplate"]
 LAYOUT = ["MoneyLine::LayOutInPlace", "MoneyLine::LayOut"]
 DIGITS = ["SingleInCents"]
-# The request's text goes out through PrintItem (PrintTextItem is inline).
-REQUEST = ["Console::PrintIntItem", "Console::PrintItem"]
+# The request's text is inline in the ledger's loop (PrintTextItem), so
+# with the rest.
+NUMBER = ["Console::PrintIntItem"]
 
 annotated, amounts = sys.argv[1], int(sys.argv[2])
 # The inclusive count of each function, by its name without arguments.
@@ -92,13 +97,14 @@ parts = [
     ("a money line's hundredths (SingleInCents)", digits),
     ("a money line's layout (MoneyLine)", layout),
     ("another template taken up (BeginOtherConstant, BeginOtherTemplate)", begin),
-    ("entry number and request (PrintIntItem, PrintItem)", cost(REQUEST)),
+    ("the entry number (PrintIntItem)", cost(NUMBER)),
 ]
 if missing:
     sys.exit("cost_by_service.sh: not a function of this run (renamed, inlined or gone?): "
              + ", ".join(missing) + "; bring the lists at the top of its Python part up to date")
 named = sum(c for _, c in parts)
-parts.append(("the rest (the ledger's loop, start, end)", total - named))
+parts.append(("the rest (the ledger's loop with the request's text, start, end)",
+              total - named))
 print(f"instructions per amount, {amounts} typed amounts, built without LTO:")
 for label, c in parts:
     print(f"  {c / amounts:7.0f}  {100 * c / total:5.1f}%  {label}")

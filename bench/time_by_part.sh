@@ -12,6 +12,10 @@
 #
 # Usage: bench/time_by_part.sh [path/to/varnhold] [seed]   (needs perf)
 set -euo pipefail
+if ! command -v perf >/dev/null; then
+  echo "bench/time_by_part.sh needs perf, Debian's linux-perf (scripts/install-deps installs it)" >&2
+  exit 1
+fi
 binary=$(realpath "${1:-build/varnhold}")
 seed=${2:-7}
 dir=$(cd "$(dirname "$0")" && pwd)

@@ -25,12 +25,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The programs are static, so the emulator needs no system root of the
-# target; ctest and scripts/test run them through it.
+# Built with -DVARNHOLD_STATIC=ON the program needs no system root of the
+# target under the emulator; ctest runs the target's programs through it.
 find_program(VARNHOLD_CROSS_EMULATOR ${varnhold_cross_qemu} PATHS /usr/bin NO_CMAKE_FIND_ROOT_PATH)
 if(VARNHOLD_CROSS_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VARNHOLD_CROSS_EMULATOR})
 endif()
-# A self-contained static binary: the only kind an emulator runs without
-# the target's shared libraries.
-set(VARNHOLD_STATIC ON CACHE BOOL "Link the program static")

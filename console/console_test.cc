@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
-#include "platform/fake_platform.h"
-#include "tests/dialogue.h"
 #include "runtime/error.h"
+#include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
@@ -22,18 +22,18 @@ std::span<const uint8_t> Byte(uint8_t c) {
   return {&kBytes[c], 1};
 }
 
-// A console on an 80 x 25 fake screen, or on redirected standard output.
+using testing::kOutputRedirected;
+using testing::kRedirected;
+using testing::MachineRig;
+
+// A console on an 80 x 25 fake screen, or on redirected standard output
+// (the keyboard still read).
 class ConsoleTest : public ::testing::Test {
  protected:
   explicit ConsoleTest(bool redirected = false)
-      : run_{.input_redirected = false, .output_redirected = redirected} {
-    fake_.output_is_console = !redirected;
-  }
+      : rig_(redirected ? kOutputRedirected : testing::MachineSetup{}) {}
 
-  std::string Row(int row) const {
-    std::string text = fake_.Row(row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+  std::string Row(int row) const { return rig_.Row(row); }
   void ExpectPosition(int row, int column) const {
     EXPECT_EQ(console_.Row(), row);
     EXPECT_EQ(console_.Column(), column);
@@ -42,9 +42,9 @@ class ConsoleTest : public ::testing::Test {
   void Put(std::string_view text) { console_.PutBytes(TextConstant(text).Bytes()); }
   static std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-  FakePlatform fake_;
-  RunState run_;
-  Console console_{fake_, run_};
+  MachineRig rig_;
+  FakePlatform& fake_ = rig_.platform;
+  Console& console_ = rig_.console();
 };
 
 class RedirectedConsoleTest : public ConsoleTest {
@@ -273,12 +273,11 @@ TEST_F(ConsoleTest, NextZoneItemEnd) {
 TEST_F(ConsoleTest, PrintMessageTakesSmallNumbersAsErrors) {
   console_.PrintMessage(6);
   console_.PrintMessage(0x8000);
-  EXPECT_EQ(Row(1), std::string("Overflow") + testing::kRedoFromStart);
+  EXPECT_EQ(Row(1), std::string(testing::kOverflow) + testing::kRedoFromStart);
 }
 
 TEST_F(ConsoleTest, ATemporaryTextItemIsConsumed) {
-  TextSpace space(1024);
-  TextTemp temp = MakeTemporary(space, TextConstant("temp").Bytes());
+  TextTemp temp = MakeTemporary(rig_.texts(), TextConstant("temp").Bytes());
   console_.PrintTextItem(std::move(temp), ItemEnd::kEndLine);
   EXPECT_EQ(Row(1), "temp");
 }
@@ -330,17 +329,16 @@ TEST_F(RedirectedConsoleTest, TextGivesWhatItsBytesGiveOneByOne) {
           std::string text = longest.substr(0, length);
           text[place] = static_cast<char>(b);
           if (place % 5 == 0) text[length - 1 - place / 5] = 13;  // a second action
-          FakePlatform one_by_one;
-          one_by_one.output_is_console = false;
-          Console model(one_by_one, run_);
+          MachineRig one_by_one(kOutputRedirected);
+          Console& model = one_by_one.console();
           for (char c : text) model.PutChar(static_cast<uint8_t>(c));
 
-          FakePlatform fake;
-          fake.output_is_console = false;
-          fake.SetLentOutputSize(lent);
-          Console console(fake, run_);
+          MachineRig machine(kOutputRedirected);
+          machine.platform.SetLentOutputSize(lent);
+          Console& console = machine.console();
           console.PutBytes(TextConstant(text).Bytes());
-          EXPECT_EQ(fake.Output(), one_by_one.Output()) << int{b} << " at " << place << " of " << length;
+          EXPECT_EQ(machine.platform.Output(), one_by_one.platform.Output())
+              << int{b} << " at " << place << " of " << length;
           EXPECT_EQ(console.OutputColumn(), model.OutputColumn()) << int{b} << " at " << place;
         }
       }
@@ -356,15 +354,18 @@ TEST_F(RedirectedConsoleTest, ClearScreenWritesNothingAndKeepsTheColumn) {
 }
 
 TEST_F(RedirectedConsoleTest, EndInputLineAlsoMovesTheScreenWhenTypedThere) {
-  run_.input_redirected = false;
   MoveTo(3, 10);
   console_.EndInputLine();
   EXPECT_EQ(fake_.Output(), "\r\n");
   ExpectPosition(4, 1);
 
-  run_.input_redirected = true;
-  console_.EndInputLine();
-  ExpectPosition(4, 1);  // nothing typed on the screen: it stays
+  MachineRig from_a_file(kRedirected);
+  from_a_file.console().SetPosition(3, 10);
+  from_a_file.console().EndInputLine();
+  EXPECT_EQ(from_a_file.platform.Output(), "\r\n");
+  // Nothing typed on the screen: the position stays.
+  EXPECT_EQ(from_a_file.console().Row(), 3);
+  EXPECT_EQ(from_a_file.console().Column(), 10);
 }
 
 TEST_F(RedirectedConsoleTest, DirectOutputGoesToStandardOutputUnchanged) {
@@ -381,11 +382,10 @@ TEST_F(RedirectedConsoleTest, DirectOutputGoesToStandardOutputUnchanged) {
 TEST(ConsoleOutputRoomTest, EveryRoomSizeGivesTheSameBytes) {
   const std::string expected = "abcdefghi\r\nj-12 \a0123456789\r\nx\ty\r\n  7 \r\n";
   for (size_t size : {0, 1, 3, 4, 5, 9, 16, 256}) {
-    FakePlatform fake;
-    fake.output_is_console = false;
+    MachineRig machine(kRedirected);
+    FakePlatform& fake = machine.platform;
     fake.SetLentOutputSize(size);
-    RunState run{.input_redirected = true, .output_redirected = true};
-    Console console(fake, run);
+    Console& console = machine.console();
     console.PutBytes(TextConstant("abcd").Bytes());
     console.PutChar('e');
     console.PutBytes(TextConstant("fghi\rj").Bytes());  // CR goes out as CR LF
@@ -431,11 +431,10 @@ TEST(ConsoleOutputRoomTest, ItemsGiveTheSameBytesWhateverTheRoom) {
         std::string expected;
         int expected_column = 0;
         for (size_t lent : {0, 12, 13, 14, 32, 256}) {
-          FakePlatform fake;
-          fake.output_is_console = false;
+          MachineRig machine(kRedirected);
+          FakePlatform& fake = machine.platform;
           fake.SetLentOutputSize(lent);
-          RunState run{.input_redirected = true, .output_redirected = true};
-          Console console(fake, run);
+          Console& console = machine.console();
           console.PutBytes(TextConstant(std::string(before, 'a')).Bytes());
           statement.run(console, end);
           console.EndInputLine();

@@ -87,16 +87,16 @@ EditKey TranslateKey(PcKey key) {
   // The enhanced keyboard marks its separate cursor block with 224 (and a
   // few keys with 240) in the character byte; the scan code tells them.
   if (c == 0 || ((c == 224 || c == 240) && s != 0)) return TranslateExtended(s);
-  if (c < 32) return TranslateControl(c);
+  if (!kNotPlainCharacter.Has(c)) return Character(c);
   if (c == 253) return kDrop;
-  return Character(c);
+  return TranslateControl(c);
 }
 
 EditKey TranslateInputByte(uint8_t byte) {
+  if (!kNotPlainCharacter.Has(byte)) return Character(byte);
   if (byte == 0) return Character(254);
-  if (byte < 32) return TranslateControl(byte);
   if (byte == 253) return kDrop;
-  return Character(byte);
+  return TranslateControl(byte);
 }
 
 }  // namespace varnhold

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "platform/pc_key.h"
+#include "runtime/byte_scan.h"
 
 namespace varnhold {
 
@@ -70,9 +71,15 @@ struct EditKey {
 // A key from the keyboard.
 EditKey TranslateKey(PcKey key);
 
+// The character bytes, typed or read from redirected standard input, that
+// are no plain character as they stand: the control bytes 0 to 31 and the
+// 253 that can not be entered. Every other byte is typed as itself, 127
+// included (a Del key is an extended key; there is none in a file).
+constexpr ByteSet kNotPlainCharacter{0, 31, 253};
+
 // One byte of redirected standard input, seen as a typed character: byte 0
-// becomes character 254 and byte 127 is a plain character (there is no Del
-// key in a file). Line ends are mapped before this (see LineFeedMapping).
+// becomes character 254, a plain byte is itself. Line ends are mapped
+// before this (see LineFeedMapping).
 EditKey TranslateInputByte(uint8_t byte);
 
 // Line ends of redirected standard input: CR is Enter; LF is Enter too,

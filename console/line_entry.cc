@@ -1,15 +1,10 @@
 #include "console/line_entry.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
-#include "text/text_value.h"
 #include "runtime/error.h"
+#include "text/text_value.h"
 
 namespace varnhold {
 
@@ -46,182 +41,76 @@ bool IsWordByte(uint8_t c) {
 LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
     : console_(console),
       platform_(platform),
+      input_(platform.StandardInput()),
       run_(run),
       echo_(!(run.input_redirected && run.output_redirected)) {}
 
-void LineEntry::ReadLine() {
-  StartLine();
-  // With nothing shown, a reply read ahead whole goes in at once.
-  if (!echo_) {
-    size_t taken = 0;
-    if (TakeWholeLine(platform_.StandardInputAtHand(), taken)) {
-      platform_.TakeStandardInput(taken);
-      FinishLine();
-      return;
-    }
+void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) {
+  while (used < bytes.size() && !done_) {
+    if (!echo_ && pending_count_ == 0 && PutReplyAsOneGroup(bytes, used)) return;
+    // Each byte as if read alone: the cursor is shown while it is read.
+    ShowCursor();
+    HideCursor();
+    FeedByte(bytes[used++]);
   }
+}
+
+// With nothing shown and nothing pending, a run of plain characters up to
+// an Enter (CR, or LF) is the rest of the reply: what its groups of sixteen
+// would put into the line one by one, when none of them is refused, goes
+// in as one group, and the Enter, with nothing pending, only ends the line.
+// False, with nothing used, for anything else: the bytes then go in one by
+// one, and as the first of them leaves a character pending, the rest of
+// the run is not looked at again.
+inline bool LineEntry::PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used) {
+  size_t end = used;
+  while (end < bytes.size() && !kNotPlainCharacter.Has(bytes[end])) ++end;
+  if (end == used || end == bytes.size() || (bytes[end] != 13 && bytes[end] != 10) ||
+      !PutGroupIfItFits(bytes.data() + used, end - used)) {
+    return false;
+  }
+  line_feeds_.Map(bytes[used]);  // a character: the mapping forgets a carriage return
+  line_feeds_.Map(bytes[end]);   // after a character, a line feed is an Enter too
+  used = end + 1;
+  Enter();
+  return true;
+}
+
+void LineEntry::ReadReply(ReplyEnd end) {
+  StartLine();
   while (!done_) {
-    if (run_.input_redirected) {
-      const std::span<const uint8_t> at_hand = platform_.StandardInputAtHand();
-      if (!at_hand.empty()) {
-        FeedBytesAtHand(at_hand);
-        continue;
-      }
-      ShowCursor();
-      const StandardInputRead read = platform_.ReadStandardInput();
-      HideCursor();
-      if (read.status != StandardInputRead::Status::kByte) {
-        RaiseStandardInputFailure(read);
-      }
-      FeedInputByte(read.byte);
-    } else {
+    if (!run_.input_redirected) {
       if (!platform_.KeyWaiting()) NoKeyWaiting();
       ShowCursor();
       const PcKey key = platform_.ReadKey();
       HideCursor();
       FeedKey(key);
+      continue;
     }
-  }
-  FinishLine();
-}
-
-// The bytes read ahead go in as ReadStandardInput would give them, cursor
-// shown and hidden around each, but without a platform call per byte. Each
-// byte is taken before it acts, even when it raises (the break).
-void LineEntry::FeedBytesAtHand(std::span<const uint8_t> bytes) {
-  struct Taken {
-    Platform& platform;
-    size_t count = 0;
-    ~Taken() { platform.TakeStandardInput(count); }
-  } taken{platform_};
-  while (!done_ && taken.count < bytes.size()) {
-    if (!echo_ && TakeWholeLine(bytes, taken.count)) break;
-    if (!echo_) {
-      // With nothing shown there is no cursor to show or hide, and a byte
-      // that translates to a character only joins the pending group, as Act
-      // would put it; a run of them goes in without the translation calls.
-      while (taken.count < bytes.size()) {
-        const uint8_t byte = bytes[taken.count];
-        if (byte < 32 || byte == 253) break;
-        ++taken.count;
-        line_feeds_.Map(byte);  // not a carriage return: clears the mapping's memory
-        if (pending_count_ == kGroupSize) PutPending();
-        pending_[pending_count_++] = byte;
-      }
-      if (taken.count == bytes.size()) break;
+    const std::span<const uint8_t> at_hand = input_.AtHand();
+    if (at_hand.empty()) {
+      const uint8_t byte = ReadInputByte();
+      size_t used = 0;
+      Feed({&byte, 1}, used);
+      continue;
     }
-    ShowCursor();
-    const uint8_t byte = bytes[taken.count++];
-    HideCursor();
-    FeedInputByte(byte);
+    // Taken as used, also when a byte raises.
+    struct Taken {
+      InputBuffer& input;
+      size_t count = 0;
+      ~Taken() { input.Take(count); }
+    } taken{input_};
+    Feed(at_hand, taken.count);
   }
+  FinishLine(end);
 }
 
-#if defined(__SSE2__)
-// Bit i set when byte i of `block` is no plain character: below 32, or the
-// dropped 253.
-static uint32_t CharacterStops(__m128i block) {
-  const __m128i below_32 = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block);
-  const __m128i dropped = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(253)));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(below_32, dropped)));
-}
-#endif
-
-// The first byte from `from` on that is not a plain character (below 32, or
-// the dropped 253), or the end. Replies are short, but read ahead there is
-// mostly more input after them: sixteen bytes are looked at together while
-// sixteen are left.
-static size_t CharacterRunEnd(std::span<const uint8_t> bytes, size_t from) {
-  size_t i = from;
-#if defined(__SSE2__)
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    if (const uint32_t stops = CharacterStops(block)) {
-      return i + static_cast<size_t>(std::countr_zero(stops));
-    }
-  }
-#endif
-  while (i < bytes.size() && bytes[i] >= 32 && bytes[i] != 253) ++i;
-  return i;
-}
-
-// With nothing shown, a fresh line whose characters are all at hand up to
-// an Enter (CR, or LF) goes in whole: what the groups of sixteen would put
-// in one by one, overwriting from the start, when they stay within the 255
-// bytes; then Enter, with nothing pending, only ends the line at its end.
-// Gives false, taking nothing, for anything else (an empty line included:
-// its line feed may be the second byte of a CR LF).
-bool LineEntry::TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken) {
-  if (length_ != 0 || pending_count_ != 0 || insert_) return false;
-  return PutWholeLine(bytes, taken);
-}
-
-// TakeWholeLine once the line is known to be fresh: the reply, Enter
-// included, from bytes[taken] on, as the whole line, done.
-//
-// Most replies end within the first sixteen bytes at hand: then the one
-// block looked at is the reply, and it goes into the line whole, the bytes
-// after the reply landing past the line's end.
-[[gnu::always_inline]] inline bool LineEntry::PutWholeLine(std::span<const uint8_t> bytes,
-                                                           size_t& taken) {
-  const uint8_t* const from = bytes.data() + taken;
-  const size_t left = bytes.size() - taken;
-  size_t count;
-#if defined(__SSE2__)
-  static_assert(sizeof line_ >= 16);
-  __m128i block = _mm_setzero_si128();
-  uint32_t stops = 0;
-  if (left >= 16) {
-    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    stops = CharacterStops(block);
-  }
-  if (stops != 0) {
-    count = static_cast<size_t>(std::countr_zero(stops));
-  } else
-#endif
-  {
-    count = CharacterRunEnd(bytes, taken) - taken;
-  }
-  if (count == 0 || count > kLineCapacity || count == left ||
-      (from[count] != 13 && from[count] != 10)) {
-    return false;
-  }
-#if defined(__SSE2__)
-  if (stops != 0) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_), block);
-  } else
-#endif
-  {
-    std::memcpy(line_, from, count);
-  }
-  length_ = count;
-  line_[length_] = 0;
-  cursor_ = length_;
-  // After a character a line feed is an Enter as well; the mapping keeps
-  // only whether the Enter was a carriage return.
-  line_feeds_.Map(from[count]);
-  done_ = true;
-  taken += count + 1;
-  return true;
-}
-
-bool LineEntry::ReadWholeLineAtHand() {
-  if (echo_) return false;
-  const std::span<const uint8_t> bytes = platform_.StandardInputAtHand();
-  size_t taken = 0;
-  // A fresh line, as StartLine makes it, with the reply in it: with nothing
-  // shown the start needs no position.
-  if (!PutWholeLine(bytes, taken)) return false;
-  insert_ = false;
-  pending_count_ = 0;
-  platform_.TakeStandardInput(taken);
-  // FinishLine's echo (both handles are redirected, and there is no cursor
-  // to hide) and the line end: the reply holds only plain characters. It
-  // is copied from the bytes read, the same as the line's: the line was
-  // only just written, and a read of it across that write and the zero
-  // byte's would wait for both to reach the cache.
-  console_.PutBytes(bytes.first(length_), ItemEnd::kEndLine);
-  return true;
+uint8_t LineEntry::ReadInputByte() {
+  ShowCursor();
+  const StandardInputRead read = input_.Read();
+  HideCursor();
+  if (read.status != StandardInputRead::Status::kByte) RaiseStandardInputFailure(read);
+  return read.byte;
 }
 
 void LineEntry::StartLine() {
@@ -239,15 +128,16 @@ void LineEntry::StartLine() {
 
 void LineEntry::FeedKey(PcKey key) { Act(TranslateKey(key)); }
 
-void LineEntry::FeedInputByte(uint8_t byte) {
+void LineEntry::FeedByte(uint8_t byte) {
   const int mapped = line_feeds_.Map(byte);
   if (mapped < 0) return;
   Act(TranslateInputByte(static_cast<uint8_t>(mapped)));
 }
 
-void LineEntry::FinishLine() {
+void LineEntry::FinishLine(ReplyEnd end) {
   HideCursor();
   if (run_.output_redirected) console_.WriteDirect(Line());
+  if (end == ReplyEnd::kEndLine) console_.EndInputLine();
 }
 
 // --- keys ------------------------------------------------------------------
@@ -304,8 +194,7 @@ void LineEntry::ActOnEditingCode(uint8_t code) {
       MoveCursor(0);
       break;
     case edit::kEnter:
-      MoveCursor(length_);
-      done_ = true;
+      Enter();
       break;
     case edit::kEnd:
       MoveCursor(length_);
@@ -351,6 +240,12 @@ void LineEntry::ActOnEditingCode(uint8_t code) {
   }
 }
 
+inline void LineEntry::Enter() {
+  insert_ = false;
+  MoveCursor(length_);
+  done_ = true;
+}
+
 void LineEntry::Beep() {
   constexpr uint8_t kBell[] = {7};
   console_.WriteDirect(kBell);
@@ -366,12 +261,13 @@ void LineEntry::PutPending() {
 }
 
 void LineEntry::PutGroup(const uint8_t* bytes, size_t count) {
+  if (!PutGroupIfItFits(bytes, count)) Beep();
+}
+
+inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes, size_t count) {
   const size_t new_length =
       insert_ ? length_ + count : std::max(length_, cursor_ + count);
-  if (new_length > kLineCapacity) {
-    Beep();
-    return;
-  }
+  if (new_length > kLineCapacity) return false;
   const size_t old_length = length_;
   const size_t first = cursor_;
   if (insert_) {
@@ -381,7 +277,8 @@ void LineEntry::PutGroup(const uint8_t* bytes, size_t count) {
   length_ = new_length;
   line_[length_] = 0;
   cursor_ += count;
-  Refresh(first, old_length);
+  if (echo_) Refresh(first, old_length);
+  return true;
 }
 
 // Removes the bytes from..to-1; the cursor stands where they began.

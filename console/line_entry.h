@@ -1,19 +1,23 @@
 // Line entry: the keyboard line editor that collects one reply.
 //
-// ReadLine starts at the print position, echoes what is typed and returns
+// ReadReply starts at the print position, echoes what is typed, returns
 // when Enter is pressed, with LineBuffer holding the reply (up to 255 bytes,
-// followed by a zero byte). It does not return on the break key (BreakEnd)
-// or at the end of redirected standard input (error 62).
+// followed by a zero byte), and ends the reply's line (Console::
+// EndInputLine) unless asked to keep it. It does not return on the break key
+// (BreakEnd) or at the end of redirected standard input (error 62).
 //
-// The editor is driven one key at a time, so that tests can feed keys and
-// read back the line and the screen cells; ReadLine is a small loop over it:
+// The editor is driven by start, feed and finish calls, so that tests can
+// feed keys and bytes and read back the line and the screen cells;
+// ReadReply is a loop over them:
 //
 //   StartLine();
 //   while (!LineDone()) {
-//     if (!KeyWaiting()) NoKeyWaiting();   // the pending group goes in
-//     FeedKey(ReadKey());                  // cursor shown while waiting
+//     keyboard:   if (!KeyWaiting()) NoKeyWaiting();  // the group goes in
+//                 FeedKey(ReadKey());                  // cursor shown while waiting
+//     redirected: Feed(bytes at hand, or the byte a read gives, used);
+//                 Take(used);
 //   }
-//   FinishLine();
+//   FinishLine(end);
 //
 // Typed characters gather as pending characters, up to 16, and go into the
 // line as one group with one screen update: when no further key is waiting,
@@ -27,8 +31,8 @@
 // cursor) is put on the cell of the cursor index; after the last byte of a
 // full row that is column 1 of the next row.
 //
-// Keys come from the platform keyboard, or byte by byte from standard input
-// when that is redirected; then groups form only at 16 characters or at an
+// Keys come from the platform keyboard, or as bytes of standard input when
+// that is redirected; then groups form only at 16 characters or at an
 // editing code, the echo goes nowhere when standard output is redirected as
 // well, and the accepted line is written to standard output at Enter when
 // that is redirected.
@@ -58,28 +62,34 @@ class LineEntry {
   LineEntry(const LineEntry&) = delete;
   LineEntry& operator=(const LineEntry&) = delete;
 
-  void ReadLine();
-  // ReadLine and then Console::EndInputLine, for the common redirected
-  // reply: with nothing shown and the whole reply read ahead, it goes in at
-  // once, and its echo and the line end go out in one piece. True when so;
-  // false, with nothing taken or written, for anything else, which ReadLine
-  // then reads.
-  bool ReadWholeLineAtHand();
+  // What follows the reply: the print position at column 1 of the next row,
+  // or (kKeepLine) right after the reply.
+  enum class ReplyEnd : uint8_t { kEndLine, kKeepLine };
 
-  // --- the editor, one key at a time ---
+  // One reply, read to its Enter, and then its line end.
+  void ReadReply(ReplyEnd end);
+
+  // --- the editor, fed ---
   // An empty line at the print position (moved to the next row first when
   // the prompt filled its row), overwrite mode, nothing pending.
   void StartLine();
   // One key from the keyboard.
   void FeedKey(PcKey key);
-  // One byte of redirected standard input (line ends mapped here).
-  void FeedInputByte(uint8_t byte);
+  // Bytes of redirected standard input, in order from bytes[used], until
+  // Enter ends the line (line ends are mapped here) or they run out. `used`
+  // moves past each byte before it acts, so a byte that raises (the break)
+  // counts as used.
+  //
+  //   used 0: Feed("12.5\r\n7\r") -> used 5, "12.5" done
+  //   used 0: Feed("\n7\r")        -> used 3, "7" done (the LF of CR LF)
+  void Feed(std::span<const uint8_t> bytes, size_t& used);
   // No further key is waiting: the pending characters go into the line.
   void NoKeyWaiting() { PutPending(); }
   // Enter has ended the line.
   bool LineDone() const { return done_; }
-  // The cursor back to hidden; the line to standard output if redirected.
-  void FinishLine();
+  // The cursor back to hidden, the line to standard output if redirected,
+  // then the line end.
+  void FinishLine(ReplyEnd end);
 
   // The reply, followed by a zero byte at LineBuffer()[Length()].
   const uint8_t* LineBuffer() const { return line_; }
@@ -92,17 +102,22 @@ class LineEntry {
   bool LabelLineShown() const { return label_line_shown_; }
 
  private:
-  // The bytes of standard input already read ahead, until the line is done.
-  void FeedBytesAtHand(std::span<const uint8_t> bytes);
-  bool TakeWholeLine(std::span<const uint8_t> bytes, size_t& taken);
-  bool PutWholeLine(std::span<const uint8_t> bytes, size_t& taken);
+  // The next byte of redirected standard input by a read, the cursor shown
+  // while it waits; raises at the end of the input or a failed read.
+  uint8_t ReadInputByte();
+  void FeedByte(uint8_t byte);
+  bool PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used);
   void Act(EditKey key);
   void ActOnEditingCode(uint8_t code);
+  // The end of the line: the cursor after the last byte, the reply done.
+  void Enter();
   void Beep();
 
   // Changes of the line; each brings the screen up to date.
   void PutPending();
   void PutGroup(const uint8_t* bytes, size_t count);
+  // PutGroup, but false (nothing changed, no beep) for a group refused.
+  bool PutGroupIfItFits(const uint8_t* bytes, size_t count);
   void Erase(size_t from, size_t to);
   void MoveCursor(size_t index);
   size_t WordLeft() const;
@@ -122,6 +137,7 @@ class LineEntry {
 
   Console& console_;
   Platform& platform_;
+  InputBuffer& input_;
   const RunState& run_;
   // Off only when both standard handles are redirected: then nothing of the
   // editing is shown and the print position does not move.

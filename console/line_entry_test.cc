@@ -2,26 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/fake_platform.h"
-#include "runtime/error.h"
 #include "program/startup.h"
+#include "runtime/error.h"
+#include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
 
-constexpr PcKey kEnter = 0x1C0D;
-constexpr PcKey kEsc = 0x011B;
-constexpr PcKey kBackspace = 0x0E08;
-constexpr PcKey kTab = 0x0F09;
-constexpr PcKey kCtrlC = 0x2E03;
-constexpr PcKey kCtrlE = 0x1205;
-constexpr PcKey kCtrlJ = 0x240A;
-constexpr PcKey kCtrlR = 0x1312;
-constexpr PcKey kCtrlT = 0x1414;
+// The extended keys by short names; their scan codes are pc_key.h's.
 constexpr PcKey kLeft = ExtendedKey(scan::kLeft);
 constexpr PcKey kRight = ExtendedKey(scan::kRight);
 constexpr PcKey kHome = ExtendedKey(scan::kHome);
@@ -32,11 +26,6 @@ constexpr PcKey kUp = ExtendedKey(scan::kUp);
 constexpr PcKey kF1 = ExtendedKey(scan::kF1);
 constexpr PcKey kCtrlLeft = ExtendedKey(scan::kCtrlLeft);
 constexpr PcKey kCtrlRight = ExtendedKey(scan::kCtrlRight);
-
-struct Redirection {
-  bool input = false;
-  bool output = false;
-};
 
 // A fake platform that notes, at every key read, where the cursor is shown
 // and how, and what the line and the screen looked like.
@@ -56,15 +45,12 @@ class WatchedPlatform : public FakePlatform {
     Note();
     return FakePlatform::ReadKey();
   }
-  StandardInputRead ReadStandardInput() override {
-    Note();
-    return FakePlatform::ReadStandardInput();
-  }
   // Every byte is watched as it is read, unless the input is read ahead:
-  // nothing is at hand then.
-  void WatchInputAtHand() override {
-    FakePlatform::WatchInputAtHand();
-    if (!reads_ahead) at_hand_.end = at_hand_.next;
+  // else each read brings one byte, and nothing is at hand.
+  StandardInputRead ReceiveInput() override {
+    Note();
+    if (!reads_ahead) input_reads.resize(input_reads_made + 1, 1);
+    return FakePlatform::ReceiveInput();
   }
 
   bool reads_ahead = false;
@@ -82,14 +68,7 @@ class WatchedPlatform : public FakePlatform {
 
 // One machine: the platform, the console on it and the line editor.
 struct Machine {
-  explicit Machine(int rows = 25, int width = 80, Redirection redirected = {})
-      : platform(rows, width),
-        run{redirected.input, redirected.output},
-        console(platform, run),
-        entry(console, platform, run) {
-    platform.input_is_console = !redirected.input;
-    platform.output_is_console = !redirected.output;
-  }
+  explicit Machine(testing::MachineSetup setup = {}) : rig(setup) {}
 
   // The editor started with the print position at (row, column).
   void StartAt(int row, int column) {
@@ -122,10 +101,10 @@ struct Machine {
     return {console.Row(), console.Column()};
   }
 
-  WatchedPlatform platform;
-  RunState run;
-  Console console;
-  LineEntry entry;
+  testing::BasicMachineRig<WatchedPlatform> rig;
+  WatchedPlatform& platform = rig.platform;
+  Console& console = rig.console();
+  LineEntry& entry = rig.line_entry();
 };
 
 using Position = std::pair<int, int>;
@@ -136,8 +115,8 @@ TEST(LineEntryTest, TypedTextIsEchoedAtThePrintPositionAndReturnedAtEnter) {
   Machine m;
   m.console.SetPosition(5, 10);
   m.platform.TypeText("abc");
-  m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.platform.keys.push_back(kEnterKey);
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abc");
   EXPECT_EQ(m.entry.LineBuffer()[3], 0);
   EXPECT_EQ(m.Cells(5, 10, 4), "abc ");
@@ -150,13 +129,13 @@ TEST(LineEntryTest, ANewLineStartsEmptyInOverwriteMode) {
   Machine m;
   m.StartAt(1, 1);
   m.Type("old");
-  m.Press({kIns, kEnter});
+  m.Press({kIns, kEnterKey});
   m.StartAt(2, 1);
   EXPECT_EQ(m.entry.Length(), 0u);
   EXPECT_EQ(m.entry.LineBuffer()[0], 0);
   EXPECT_FALSE(m.entry.InsertMode());
   m.Type("x");
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.Line(), "x");
 }
 
@@ -195,8 +174,8 @@ TEST(LineEntryTest, ReadLineGroupsTypeAheadAndShowsEachGroupOnce) {
   Machine m;
   m.platform.watched_row = 1;
   m.platform.TypeText("abcd");
-  m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.platform.keys.push_back(kEnterKey);
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abcd");
   // The first key was read with nothing typed yet; the rest were waiting,
   // so nothing reached the screen before Enter put the group in.
@@ -212,8 +191,8 @@ TEST(LineEntryTest, AKeyTypedAfterAPauseSeesTheEarlierGroupOnScreen) {
   m.platform.TypeText("ab");
   // The fake reports a key waiting while any is scripted; a later key is
   // one that comes after the wait (type-ahead discarding aside).
-  m.platform.later_keys = {CharacterKey('c'), kEnter};
-  m.entry.ReadLine();
+  m.platform.later_keys = {CharacterKey('c'), kEnterKey};
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "abc");
   ASSERT_GE(m.platform.looks.size(), 3u);
   EXPECT_EQ(m.platform.looks[2].row_text.substr(0, 3), "ab ");
@@ -227,7 +206,7 @@ TEST(LineEntryTest, TheLineHolds255BytesAndTheNextCharacterBeeps) {
   EXPECT_EQ(m.platform.bells, 0);
   m.Type("y");
   EXPECT_EQ(m.platform.bells, 1);
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.Line(), full);
   EXPECT_EQ(m.entry.LineBuffer()[255], 0);
 }
@@ -238,7 +217,7 @@ TEST(LineEntryTest, AGroupThatWouldPass255IsRefusedWholeWithOneBeep) {
   const std::string start(250, 'x');
   m.Type(start);
   m.TypeAhead("abcdef");  // 256 bytes if it went in
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 1);
   EXPECT_EQ(m.Line(), start);
 }
@@ -250,7 +229,7 @@ TEST(LineEntryTest, RightAtTheEndTypesABlankThatGroupsWithTypeAhead) {
   m.Type(start);
   m.entry.FeedKey(kRight);  // a blank, then "y" while keys are waiting
   m.TypeAhead("y");
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 1);  // " y" would make 256: refused together
   EXPECT_EQ(m.Line(), start);
 }
@@ -266,7 +245,7 @@ TEST(LineEntryTest, AKeyOfNoUseEndsTheGroupBeforeIt) {
     m.TypeAhead("bcd");
     m.entry.FeedKey(silent);
     m.TypeAhead("efg");  // 256 bytes if it went in: refused alone
-    m.Press(kEnter);
+    m.Press(kEnterKey);
     EXPECT_EQ(m.platform.bells, 1) << silent;
     EXPECT_EQ(m.Line(), start + "bcd") << silent;
   }
@@ -278,7 +257,7 @@ TEST(LineEntryTest, ADroppedCharacterDoesNotEndTheGroup) {
   const std::string start(250, 'x');
   m.Type(start);
   m.TypeAhead("bcd\xfd" "efg");  // 253 is taken and dropped, not a key
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 1);
   EXPECT_EQ(m.Line(), start);
 }
@@ -288,7 +267,7 @@ TEST(LineEntryTest, AGroupThatJustFitsIsTaken) {
   m.StartAt(1, 1);
   m.Type(std::string(250, 'x'));
   m.TypeAhead("abcde");
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.platform.bells, 0);
   EXPECT_EQ(m.Line(), std::string(250, 'x') + "abcde");
 }
@@ -311,7 +290,7 @@ TEST(LineEntryTest, EveryByteButZeroCanStandInTheLine) {
   m.StartAt(1, 1);
   m.Type("\x01\x04\x1A\x7F\xE0\xFF");
   m.Press(CharacterKey(253));  // taken and dropped
-  m.Press(kEnter);
+  m.Press(kEnterKey);
   EXPECT_EQ(m.Line(), "\x01\x04\x1A\x7F\xE0\xFF");
   EXPECT_EQ(m.Cells(1, 1, 7), "\x01\x04\x1A\x7F\xE0\xFF ");
 }
@@ -331,7 +310,7 @@ TEST(LineEntryTest, OverwriteReplacesAndInsertShiftsTheRest) {
   EXPECT_EQ(m.Cells(3, 1, 7), "aXYZcd ");
   EXPECT_EQ(m.entry.CursorIndex(), 4u);
   EXPECT_EQ(m.Position(), Position(3, 5));
-  m.Press(kCtrlR);  // Ctrl-R switches back as Ins does
+  m.Press(kCtrlRKey);  // Ctrl-R switches back as Ins does
   m.Type("Q");
   EXPECT_EQ(m.Line(), "aXYZQd");
 }
@@ -373,13 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"End", kEnd, false},
                       ModeCase{"Ctrl-Left", kCtrlLeft, false},
                       ModeCase{"Ctrl-Right", kCtrlRight, false},
-                      ModeCase{"Ctrl-E", kCtrlE, false},
-                      ModeCase{"Esc", kEsc, false},
-                      ModeCase{"Ctrl-J", kCtrlJ, false},
-                      ModeCase{"Backspace", kBackspace, true},
+                      ModeCase{"Ctrl-E", kCtrlEKey, false},
+                      ModeCase{"Esc", kEscKey, false},
+                      ModeCase{"Ctrl-J", kCtrlJKey, false},
+                      ModeCase{"Backspace", kBackspaceKey, true},
                       ModeCase{"Del", kDel, true},
-                      ModeCase{"Tab", kTab, true},
-                      ModeCase{"Ctrl-T", kCtrlT, true},
+                      ModeCase{"Tab", kTabKey, true},
+                      ModeCase{"Ctrl-T", kCtrlTKey, true},
                       ModeCase{"Up (beeps, changes nothing)", kUp, true},
                       ModeCase{"F1", kF1, true},
                       ModeCase{"a typed character", CharacterKey('x'), true}));
@@ -390,7 +369,7 @@ TEST(LineEntryTest, AfterInsThenLeftTypingOverwritesAgain) {
   m.Type("abc");
   m.Press({kHome, kIns});
   m.Type("1");
-  m.Press(kBackspace);  // insert mode kept
+  m.Press(kBackspaceKey);  // insert mode kept
   m.Type("2");
   EXPECT_EQ(m.Line(), "2abc");
   m.Press(kLeft);  // overwrite again
@@ -431,10 +410,10 @@ TEST_P(EditKeyTest, ChangesLineAndCursor) {
 INSTANTIATE_TEST_SUITE_P(
     KeyTable, EditKeyTest,
     ::testing::Values(
-        EditCase{"Backspace in the middle", "abcd", 2, kBackspace, "acd", 1},
-        EditCase{"Backspace at the end", "abcd", 4, kBackspace, "abc", 3},
-        EditCase{"Backspace at the start", "abcd", 0, kBackspace, "bcd", 0},
-        EditCase{"Backspace on an empty line", "", 0, kBackspace, "", 0},
+        EditCase{"Backspace in the middle", "abcd", 2, kBackspaceKey, "acd", 1},
+        EditCase{"Backspace at the end", "abcd", 4, kBackspaceKey, "abc", 3},
+        EditCase{"Backspace at the start", "abcd", 0, kBackspaceKey, "bcd", 0},
+        EditCase{"Backspace on an empty line", "", 0, kBackspaceKey, "", 0},
         EditCase{"Ctrl-H is Backspace", "abcd", 2, 0x2308, "acd", 1},
         EditCase{"Del in the middle", "abcd", 1, kDel, "acd", 1},
         EditCase{"Del at the end", "abcd", 4, kDel, "abcd", 4},
@@ -447,16 +426,16 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"Ctrl-K is Home", "abcd", 3, 0x250B, "abcd", 0},
         EditCase{"End", "abcd", 1, kEnd, "abcd", 4},
         EditCase{"Ctrl-N is End", "abcd", 1, 0x310E, "abcd", 4},
-        EditCase{"Ctrl-E", "abcdef", 2, kCtrlE, "ab", 2},
+        EditCase{"Ctrl-E", "abcdef", 2, kCtrlEKey, "ab", 2},
         EditCase{"Ctrl-End", "abcdef", 2, ExtendedKey(scan::kCtrlEnd), "ab", 2},
-        EditCase{"Ctrl-E at the end", "ab", 2, kCtrlE, "ab", 2},
-        EditCase{"Esc", "abcdef", 3, kEsc, "", 0},
+        EditCase{"Ctrl-E at the end", "ab", 2, kCtrlEKey, "ab", 2},
+        EditCase{"Esc", "abcdef", 3, kEscKey, "", 0},
         EditCase{"Ctrl-U", "abcdef", 3, 0x1615, "", 0},
-        EditCase{"Ctrl-J", "abcd", 1, kCtrlJ, "abcd", 1},
-        EditCase{"Tab at 0", "", 0, kTab, "        ", 8},
-        EditCase{"Tab at 3", "abc", 3, kTab, "abc     ", 8},
-        EditCase{"Tab at 8", "abcdefgh", 8, kTab, "abcdefgh        ", 16},
-        EditCase{"Tab overwrites", "abcdefghij", 3, kTab, "abc     ij", 8},
+        EditCase{"Ctrl-J", "abcd", 1, kCtrlJKey, "abcd", 1},
+        EditCase{"Tab at 0", "", 0, kTabKey, "        ", 8},
+        EditCase{"Tab at 3", "abc", 3, kTabKey, "abc     ", 8},
+        EditCase{"Tab at 8", "abcdefgh", 8, kTabKey, "abcdefgh        ", 16},
+        EditCase{"Tab overwrites", "abcdefghij", 3, kTabKey, "abc     ij", 8},
         EditCase{"Ctrl-I is Tab", "a", 1, 0x1709, "a       ", 8},
         EditCase{"F1", "abcd", 2, kF1, "abcd", 2},
         EditCase{"F12", "abcd", 2, ExtendedKey(scan::kF12), "abcd", 2},
@@ -550,9 +529,9 @@ TEST(LineEntryTest, EscOnAReplyErasesItAndLeavesTheCursorWhereItBegan) {
   Machine m;
   m.console.SetPosition(7, 43);
   m.platform.TypeText("123");
-  m.platform.keys.push_back(kEsc);
-  m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.platform.keys.push_back(kEscKey);
+  m.platform.keys.push_back(kEnterKey);
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "");
   EXPECT_EQ(m.Cells(7, 43, 3), "   ");
   EXPECT_EQ(m.Position(), Position(7, 43));
@@ -562,7 +541,7 @@ TEST(LineEntryTest, TabBeyondTheLimitIsRefusedWithOneBeep) {
   Machine m;
   m.StartAt(1, 1);
   m.Type(std::string(250, 'x'));
-  m.Press(kTab);  // 6 blanks to reach 256
+  m.Press(kTabKey);  // 6 blanks to reach 256
   EXPECT_EQ(m.platform.bells, 1);
   EXPECT_EQ(m.entry.Length(), 250u);
 }
@@ -571,7 +550,7 @@ TEST(LineEntryTest, TabInInsertModeInsertsTheBlanks) {
   Machine m;
   m.StartAt(1, 1);
   m.Type("abcd");
-  m.Press({kHome, kRight, kIns, kTab});
+  m.Press({kHome, kRight, kIns, kTabKey});
   EXPECT_EQ(m.Line(), "a       bcd");
   EXPECT_TRUE(m.entry.InsertMode());
 }
@@ -589,7 +568,7 @@ TEST(LineEntryTest, EnterPutsThePrintPositionAfterTheReply) {
   Machine m;
   m.StartAt(4, 1);
   m.Type("abcdef");
-  m.Press({kHome, kRight, kIns, kEnter});
+  m.Press({kHome, kRight, kIns, kEnterKey});
   EXPECT_TRUE(m.entry.LineDone());
   EXPECT_FALSE(m.entry.InsertMode());
   EXPECT_EQ(m.Position(), Position(4, 7));
@@ -626,7 +605,7 @@ TEST(LineEntryTest, AfterTheLastByteOfAFullRowTheCursorIsOnTheNextRow) {
   m.StartAt(3, 71);
   m.Type("0123456789");
   EXPECT_EQ(m.Position(), Position(4, 1));
-  m.Press(kBackspace);
+  m.Press(kBackspaceKey);
   EXPECT_EQ(m.Position(), Position(3, 80));
   EXPECT_EQ(m.Cells(3, 71, 10), "012345678 ");
 }
@@ -664,7 +643,7 @@ TEST(LineEntryTest, AReplyTypedOnTheBottomRowScrollsTheWindow) {
   // The moved reply is still edited in place.
   m.Press(kHome);
   EXPECT_EQ(m.Position(), Position(23, 75));
-  m.Press(kEsc);
+  m.Press(kEscKey);
   EXPECT_EQ(m.Cells(23, 75, 6), "      ");
   EXPECT_EQ(m.Cells(24, 1, 4), "    ");
   EXPECT_EQ(m.Position(), Position(23, 75));
@@ -679,7 +658,7 @@ TEST(LineEntryTest, FillingTheBottomRowExactlyScrollsForTheCursor) {
 }
 
 TEST(LineEntryTest, AFullLineAtFortyColumnsSpansSevenRows) {
-  Machine m(25, 40);
+  Machine m({.width = 40});
   m.StartAt(1, 1);
   std::string text;
   for (int i = 0; i < 255; ++i) text.push_back(static_cast<char>('a' + i % 26));
@@ -690,7 +669,7 @@ TEST(LineEntryTest, AFullLineAtFortyColumnsSpansSevenRows) {
   EXPECT_EQ(m.Cells(7, 1, 16), text.substr(240) + " ");
   m.Press(kHome);
   EXPECT_EQ(m.Position(), Position(1, 1));
-  m.Press(kCtrlE);
+  m.Press(kCtrlEKey);
   EXPECT_EQ(m.platform.Row(7), std::string(40, ' '));
 }
 
@@ -703,8 +682,8 @@ TEST(LineEntryTest, CursorIsShownWhileAKeyIsAwaitedAndHiddenAfter) {
   m.platform.keys.push_back(kIns);
   m.platform.keys.push_back(CharacterKey('c'));
   m.platform.keys.push_back(kIns);
-  m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.platform.keys.push_back(kEnterKey);
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   const auto& looks = m.platform.looks;
   ASSERT_EQ(looks.size(), 6u);
   for (const auto& look : looks) EXPECT_TRUE(look.visible);
@@ -722,7 +701,7 @@ TEST(LineEntryTest, CtrlTShowsTheLabelLineOnTheBottomRowAt80Columns) {
   Machine m;
   m.StartAt(5, 10);
   m.Type("ab");
-  m.Press(kCtrlT);
+  m.Press(kCtrlTKey);
   EXPECT_TRUE(m.entry.LabelLineShown());
   EXPECT_EQ(m.platform.Row(25),
             "1       2       3       4       5       "
@@ -732,39 +711,39 @@ TEST(LineEntryTest, CtrlTShowsTheLabelLineOnTheBottomRowAt80Columns) {
   }
   EXPECT_EQ(m.Position(), Position(5, 12));
   EXPECT_EQ(m.Line(), "ab");
-  m.Press(kCtrlT);
+  m.Press(kCtrlTKey);
   EXPECT_FALSE(m.entry.LabelLineShown());
   EXPECT_EQ(m.platform.Row(25), std::string(80, ' '));
   EXPECT_EQ(m.Position(), Position(5, 12));
 }
 
 TEST(LineEntryTest, TheLabelLineAt40ColumnsShowsFiveKeys) {
-  Machine m(25, 40);
+  Machine m({.width = 40});
   m.StartAt(1, 1);
-  m.Press(kCtrlT);
+  m.Press(kCtrlTKey);
   EXPECT_EQ(m.platform.Row(25), "1       2       3       4       5       ");
 }
 
 TEST(LineEntryTest, TheLabelLineStaysOnAcrossReplies) {
   Machine m;
-  m.platform.keys = {kCtrlT, kEnter};
-  m.entry.ReadLine();
+  m.platform.keys = {kCtrlTKey, kEnterKey};
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   m.console.SetPosition(2, 1);
-  m.platform.keys = {kCtrlT, kEnter};
-  m.entry.ReadLine();
+  m.platform.keys = {kCtrlTKey, kEnterKey};
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_FALSE(m.entry.LabelLineShown());
   EXPECT_EQ(m.platform.Row(25), std::string(80, ' '));
-  m.platform.keys = {kEnter};
-  m.entry.ReadLine();
-  m.platform.keys = {kCtrlT, kEnter};
-  m.entry.ReadLine();
+  m.platform.keys = {kEnterKey};
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
+  m.platform.keys = {kCtrlTKey, kEnterKey};
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.platform.Row(25).substr(0, 9), "1       2");
 }
 
 // --- the break ------------------------------------------------------------------------
 
 TEST(LineEntryTest, TheBreakPutsTheCursorAfterTheTextAndDiscardsTypeAhead) {
-  for (PcKey key : {kCtrlC, kCtrlBreakKey}) {
+  for (PcKey key : {kCtrlCKey, kCtrlBreakKey}) {
     Machine m;
     m.StartAt(3, 20);
     m.Type("1234");
@@ -783,12 +762,12 @@ TEST(LineEntryTest, CtrlCEndsTheProgramWithBreakAfterTheTypedText) {
   FakePlatform platform;
   platform.TypeText("12");
   platform.keys.push_back(kHome);
-  platform.keys.push_back(kCtrlC);
+  platform.keys.push_back(kCtrlCKey);
   platform.later_keys.push_back(CharacterKey(' '));  // the key wait
   EXPECT_EQ(RunProgram(platform), 0);
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += platform.Row(row) + "\n";
-  EXPECT_NE(screen.find("Type starting balance, then press <ENTER>: 12*Break*"),
+  EXPECT_NE(screen.find(testing::kStartingBalancePrompt + std::string("12") + testing::kBreak),
             std::string::npos)
       << screen;
 }
@@ -806,13 +785,13 @@ TEST(RedirectedLineEntryTest, LineEndsOfBothKindsEndReplies) {
       {"a\n\r\nb\r", {"a", "", "b"}},
   };
   for (const Case& c : cases) {
-    Machine m(25, 80, {.input = true, .output = false});
+    Machine m({.input_redirected = true, .output_redirected = false});
     m.platform.input = c.input;
     for (const std::string& expected : c.lines) {
-      m.entry.ReadLine();
+      m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
       EXPECT_EQ(m.Line(), expected) << c.input;
     }
-    EXPECT_THROW(m.entry.ReadLine(), RuntimeError) << c.input;
+    EXPECT_THROW(m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine), RuntimeError) << c.input;
   }
 }
 
@@ -831,18 +810,18 @@ TEST(RedirectedLineEntryTest, BytesAreTranslatedLikeTypedCharacters) {
       {"\x01\x1A\r", "\x01\x1A"},
   };
   for (const Case& c : cases) {
-    Machine m(25, 80, {.input = true, .output = false});
+    Machine m({.input_redirected = true, .output_redirected = false});
     m.platform.input = c.input;
-    m.entry.ReadLine();
+    m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
     EXPECT_EQ(m.Line(), c.line);
   }
 }
 
 TEST(RedirectedLineEntryTest, GroupsFormOnlyAtSixteenOrAnEditingCode) {
-  Machine m(25, 80, {.input = true, .output = false});
+  Machine m({.input_redirected = true, .output_redirected = false});
   m.platform.watched_row = 1;
   m.platform.input = "0123456789abcdefghij\x1D" "X\r";
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Line(), "0123456789abcdefghiX");
   const auto& looks = m.platform.looks;
   ASSERT_EQ(looks.size(), 23u);
@@ -854,35 +833,35 @@ TEST(RedirectedLineEntryTest, GroupsFormOnlyAtSixteenOrAnEditingCode) {
 }
 
 TEST(RedirectedLineEntryTest, EchoGoesToTheScreenWhenOutputIsTheConsole) {
-  Machine m(25, 80, {.input = true, .output = false});
+  Machine m({.input_redirected = true, .output_redirected = false});
   m.console.SetPosition(3, 5);
   m.platform.input = "hello\r\n";
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
   EXPECT_EQ(m.Position(), Position(3, 10));
   EXPECT_EQ(m.platform.Output(), "");
 }
 
 TEST(RedirectedLineEntryTest, KeyboardReplyIsEchoedAndWrittenOnceToRedirectedOutput) {
-  Machine m(25, 80, {.input = false, .output = true});
+  Machine m({.input_redirected = false, .output_redirected = true});
   m.console.SetPosition(3, 5);
   m.platform.TypeText("hellp");
-  m.platform.keys.push_back(kBackspace);
+  m.platform.keys.push_back(kBackspaceKey);
   m.platform.TypeText("o");
-  m.platform.keys.push_back(kEnter);
-  m.entry.ReadLine();
+  m.platform.keys.push_back(kEnterKey);
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   EXPECT_EQ(m.Cells(3, 5, 6), "hello ");
   EXPECT_EQ(m.platform.Output(), "hello");
 }
 
 TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritten) {
-  Machine m(25, 80, {.input = true, .output = true});
+  Machine m({.input_redirected = true, .output_redirected = true});
   m.console.SetPosition(3, 5);
   TextScreen& screen = m.platform.Screen();
   screen.SetCursor(9, 9);
   screen.SetCursorShape(CursorShape::StartUp);
   m.platform.input = std::string(300, 'x') + "\x14\r";  // too long; Ctrl-T
-  m.entry.ReadLine();
+  m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
   // Groups of 16: fifteen go in (240), the next three are refused, and the
   // last 12 bytes, put in by Ctrl-T, fit.
   EXPECT_EQ(m.entry.Length(), 252u);
@@ -898,9 +877,9 @@ TEST(RedirectedLineEntryTest, WithBothRedirectedNothingIsShownAndTheLineIsWritte
 }
 
 TEST(RedirectedLineEntryTest, TheBreakFromAFileEndsTheProgram) {
-  Machine m(25, 80, {.input = true, .output = false});
+  Machine m({.input_redirected = true, .output_redirected = false});
   m.platform.input = "ab\x03" "cd\r";
-  EXPECT_THROW(m.entry.ReadLine(), BreakRequest);
+  EXPECT_THROW(m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine), BreakRequest);
   EXPECT_EQ(m.Line(), "ab");
   EXPECT_EQ(m.platform.discards, 1);
 }
@@ -929,13 +908,13 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
   for (const std::string& input : inputs) {
     std::string seen[2];
     for (bool reads_ahead : {false, true}) {
-      Machine m(25, 80, {.input = true, .output = true});
+      Machine m({.input_redirected = true, .output_redirected = true});
       m.platform.reads_ahead = reads_ahead;
       m.platform.input = input;
       std::string& lines = seen[reads_ahead];
       try {
         for (;;) {
-          m.entry.ReadLine();
+          m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
           lines += "[" + m.Line() + "]";
         }
       } catch (const RuntimeError& raised) {
@@ -943,7 +922,7 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
       } catch (const BreakRequest&) {
         lines += "break";
       }
-      const StandardInputRead next = m.platform.ReadStandardInput();
+      const StandardInputRead next = m.platform.StandardInput().Read();
       lines += " then " + std::to_string(static_cast<int>(next.status)) + "/" +
                std::to_string(next.byte) + " output " + m.platform.Output() +
                " discards " + std::to_string(m.platform.discards);
@@ -952,78 +931,106 @@ TEST(RedirectedLineEntryTest, InputReadAheadGivesWhatItsBytesGiveOneByOne) {
   }
 }
 
-// A reply read ahead whole, with both handles redirected, goes in at once
-// with its echo and line end; anything else is left to ReadLine, untouched.
-TEST(RedirectedLineEntryTest, AWholeReplyAtHandGoesInWithItsLineEnd) {
+// Feed takes bytes up to the Enter that ends the line and leaves the rest;
+// the line it gives is the same whether the echo is shown or not (the one
+// way of a run of characters followed by Enter, and the byte by byte way).
+TEST(RedirectedLineEntryTest, FeedUsesTheBytesUpToTheEnterThatEndsTheLine) {
   const struct {
     std::string input;
-    std::vector<size_t> reads;
-    bool taken;
-    std::string line;  // when taken
-    size_t left;       // bytes left at hand
+    size_t used;
+    bool done;
+    std::string line;
+    int bells;
   } cases[] = {
-      {"67.09\r", {}, true, "67.09", 0},
-      {"67.09\r\n5\r", {}, true, "67.09", 3},  // the line feed is ReadLine's
-      {"-786.09\n0123456789abcdefgh", {}, true, "-786.09", 18},
-      {"0123456789abcde\r", {}, true, "0123456789abcde", 0},  // 15 bytes, fewer after
-      {"0123456789abcdef\r", {}, true, "0123456789abcdef", 0},
-      {std::string(255, 'y') + "\r", {}, true, std::string(255, 'y'), 0},
-      {std::string(256, 'y') + "\r", {}, false, "", 257},
-      {"\r5\r", {}, false, "", 3},  // an empty line
-      {"\n5\r", {}, false, "", 3},
-      {"abc", {}, false, "", 3},  // no line end yet
-      {"a\tb\r", {}, false, "", 4},
-      {"a\xFD" "b\r", {}, false, "", 4},
-      // Only part of it read so far: a read of four brought "x67.", and the
-      // x was read.
-      {"x67.09\r", {4}, false, "", 3},
-      {"", {}, false, "", 0},
+      {"67.09\r", 6, true, "67.09", 0},
+      {"67.09\r\n5\r", 6, true, "67.09", 0},  // the line feed is the next line's
+      {"-786.09\n0123456789abcdefgh", 8, true, "-786.09", 0},
+      {"0123456789abcde\r", 16, true, "0123456789abcde", 0},
+      {"0123456789abcdef\r", 17, true, "0123456789abcdef", 0},
+      {"0123456789abcdefg\r", 18, true, "0123456789abcdefg", 0},
+      {std::string(255, 'y') + "\r", 256, true, std::string(255, 'y'), 0},
+      // Sixteen groups of sixteen: the last would pass 255 and is refused.
+      {std::string(256, 'y') + "\r", 257, true, std::string(240, 'y'), 1},
+      {"\r5\r", 1, true, "", 0},
+      {"\n5\r", 1, true, "", 0},
+      {"abc", 3, false, "", 0},  // pending until an editing code
+      {"a\tb\r", 4, true, "a       b", 0},
+      {"a\xFD" "b\r", 4, true, "ab", 0},
+      {"ab\x1D" "X\r", 5, true, "aX", 0},
+      {std::string("a\0" "b\n", 4), 4, true, "a\xFE" "b", 0},
+      {"", 0, false, "", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    Machine m(25, 80, {.input = true, .output = true});
-    m.platform.reads_ahead = true;
-    m.platform.input = c.input;
-    m.platform.input_reads = c.reads;
-    if (!c.reads.empty()) m.platform.ReadStandardInput();
-    ASSERT_EQ(m.entry.ReadWholeLineAtHand(), c.taken);
-    EXPECT_EQ(m.platform.StandardInputAtHand().size(), c.left);
-    if (c.taken) {
+    for (bool output_redirected : {true, false}) {
+      SCOPED_TRACE(c.input + (output_redirected ? " (nothing shown)" : " (echoed)"));
+      Machine m({.input_redirected = true, .output_redirected = output_redirected});
+      m.entry.StartLine();
+      size_t used = 0;
+      m.entry.Feed({reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size()}, used);
+      EXPECT_EQ(used, c.used);
+      EXPECT_EQ(m.entry.LineDone(), c.done);
       EXPECT_EQ(m.Line(), c.line);
-      EXPECT_TRUE(m.entry.LineDone());
-      EXPECT_EQ(m.entry.CursorIndex(), c.line.size());
-      EXPECT_EQ(m.platform.Output(), c.line + "\r\n");
-      EXPECT_EQ(m.console.OutputColumn(), 1);
-    } else {
-      EXPECT_EQ(m.platform.Output(), "");
+      if (c.done) {
+        EXPECT_EQ(m.entry.CursorIndex(), c.line.size());
+      }
+      const std::string output = m.platform.Output();
+      EXPECT_EQ(output_redirected ? std::count(output.begin(), output.end(), '\a') : m.platform.bells,
+                c.bells);
     }
   }
-  // With the echo on, it leaves every reply to ReadLine.
-  Machine m(25, 80, {.input = true, .output = false});
-  m.platform.reads_ahead = true;
-  m.platform.input = "5\r";
-  EXPECT_FALSE(m.entry.ReadWholeLineAtHand());
-  EXPECT_EQ(m.platform.StandardInputAtHand().size(), 2u);
+}
+
+// ReadReply ends the reply's line unless asked to keep it: on standard
+// output with CR LF after the reply, on the screen at column 1 of the next
+// row.
+TEST(RedirectedLineEntryTest, AReplyEndsItsLineUnlessItIsKept) {
+  const struct {
+    testing::MachineSetup redirected;
+    LineEntry::ReplyEnd end;
+    std::string output;
+    Position position;
+  } cases[] = {
+      {{.input_redirected = true, .output_redirected = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {3, 5}},
+      {{.input_redirected = true, .output_redirected = true}, LineEntry::ReplyEnd::kKeepLine, "12", {3, 5}},
+      {{.input_redirected = true, .output_redirected = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
+      {{.input_redirected = true, .output_redirected = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
+      {{.input_redirected = false, .output_redirected = true}, LineEntry::ReplyEnd::kEndLine, "12\r\n", {4, 1}},
+      {{.input_redirected = false, .output_redirected = false}, LineEntry::ReplyEnd::kEndLine, "", {4, 1}},
+      {{.input_redirected = false, .output_redirected = false}, LineEntry::ReplyEnd::kKeepLine, "", {3, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.redirected.input_redirected) + std::to_string(c.redirected.output_redirected) +
+                 (c.end == LineEntry::ReplyEnd::kEndLine ? " ended" : " kept"));
+    Machine m(c.redirected);
+    m.console.SetPosition(3, 5);
+    m.platform.input = "12\n34\n";
+    m.platform.TypeText("12");
+    m.platform.keys.push_back(kEnterKey);
+    m.entry.ReadReply(c.end);
+    EXPECT_EQ(m.Line(), "12");
+    EXPECT_EQ(m.platform.Output(), c.output);
+    EXPECT_EQ(m.Position(), c.position);
+  }
 }
 
 TEST(RedirectedLineEntryTest, EndOfInputAndFailedReadsRaiseTheirErrors) {
   {
-    Machine m(25, 80, {.input = true, .output = true});
+    Machine m({.input_redirected = true, .output_redirected = true});
     m.platform.input = "12";
     try {
-      m.entry.ReadLine();
+      m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
       FAIL() << "no error";
     } catch (const RuntimeError& raised) {
       EXPECT_EQ(raised.code, error::kInputPastEndOfFile);
     }
   }
   {
-    Machine m(25, 80, {.input = true, .output = false});
+    Machine m({.input_redirected = true, .output_redirected = false});
     StandardInputRead failure;
     failure.status = StandardInputRead::Status::kFailed;
     m.platform.input_failure = failure;
     try {
-      m.entry.ReadLine();
+      m.entry.ReadReply(LineEntry::ReplyEnd::kKeepLine);
       FAIL() << "no error";
     } catch (const RuntimeError& raised) {
       EXPECT_EQ(raised.code, error::kDeviceIoError);

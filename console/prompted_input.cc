@@ -46,11 +46,12 @@ void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
   const TypeList types = ReadTypeList(list);
   // Most requests of a long redirected run are for an amount, one Single
   // with an empty prompt and no "? ", which shows nothing, and the reply is
-  // at hand whole: that goes straight to the conversion, the loop below
+  // a plain number: that goes straight to the conversion, the loop below
   // only after a refusal, the way it goes on then.
   const bool amount = types.flags == input_flags::kNoQuestionMark && types.items.size() == 1 &&
                       types.items[0] == static_cast<uint8_t>(ItemType::kSingle);
-  if (amount && prompt.Bytes().empty() && line_entry_.ReadWholeLineAtHand()) [[likely]] {
+  if (amount && prompt.Bytes().empty()) [[likely]] {
+    line_entry_.ReadReply(LineEntry::ReplyEnd::kEndLine);
     if (ConvertLine<true>(types) == Outcome::kAccepted) {
       next_ = 0;
       return;
@@ -68,12 +69,9 @@ void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
       console_.PutChar('?');
       console_.PutChar(' ');
     }
-    if ((list.flags & input_flags::kKeepLine) != 0) {
-      line_entry_.ReadLine();
-    } else if (!line_entry_.ReadWholeLineAtHand()) {
-      line_entry_.ReadLine();
-      console_.EndInputLine();
-    }
+    line_entry_.ReadReply((list.flags & input_flags::kKeepLine) != 0
+                              ? LineEntry::ReplyEnd::kKeepLine
+                              : LineEntry::ReplyEnd::kEndLine);
     if (ConvertLine<false>(list) == Outcome::kAccepted) break;
     RedoFromStart();
   }
@@ -81,8 +79,8 @@ void PromptedInput::InputBegin(TextOperand prompt, InputTypeList list) {
   // The prompt, if it is a temporary, is released as `prompt` goes.
 }
 
-// For a list of one Single item (kOneSingle) the compiler knows the items,
-// and the loop and the choice by type fold away.
+// For a list of one Single item (kOneSingle) the loop folds away and the
+// item's conversion is that of its known type, which the compiler folds in.
 template <bool kOneSingle>
 PromptedInput::Outcome PromptedInput::ConvertLine(TypeList list) {
   DropPending();
@@ -93,8 +91,12 @@ PromptedInput::Outcome PromptedInput::ConvertLine(TypeList list) {
   for (size_t item = 0; item < items; ++item) {
     if (pending_ == kMaxPending) return Outcome::kRefused;
     if (std::optional<RuntimeErrorCode> caught = WithInputErrorHook([&] {
-          ConvertItem(kOneSingle ? ItemType::kSingle : static_cast<ItemType>(list.items[item]),
-                      position);
+          if constexpr (kOneSingle) {
+            ConvertSingleItem(arithmetic_, line, length, position, numbers_[pending_]);
+            types_[pending_++] = ItemType::kSingle;
+          } else {
+            ConvertItem(static_cast<ItemType>(list.items[item]), position);
+          }
         })) {
       // The error's message, then the redo sequence.
       console_.NewLine();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
 #include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
@@ -17,19 +17,19 @@ constexpr uint8_t kSingleAmountList[] = {0x02, 0x00, 0x01, 0x04};
 constexpr uint8_t kTextReplyList[] = {0x02, 0x00, 0x00, 0x03};
 const TextConstant kPrompt = "Amount: ";
 
+using testing::kRedirected;
+using testing::MachineRig;
+
 // Prompted input over a fake machine. By default both standard handles are
 // redirected, so the dialogue is the exact bytes of standard output.
 class PromptedInputTest : public ::testing::Test {
  protected:
   explicit PromptedInputTest(bool on_screen = false)
-      : run_{.input_redirected = !on_screen, .output_redirected = !on_screen} {
-    fake_.input_is_console = on_screen;
-    fake_.output_is_console = on_screen;
-  }
+      : rig_(on_screen ? testing::MachineSetup{} : kRedirected) {}
 
   // Feeds `replies` as standard input (or as typed keys on the screen).
   void Reply(const std::string& replies) {
-    if (run_.input_redirected) {
+    if (rig_.run().input_redirected) {
       fake_.input += replies;
     } else {
       fake_.TypeText(replies);
@@ -51,23 +51,18 @@ class PromptedInputTest : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  FakePlatform fake_;
-  RunState run_;
-  TextSpace space_{4096};
-  Arithmetic arithmetic_{ArithmeticPath::kHardware};
-  Console console_{fake_, run_};
-  LineEntry line_entry_{console_, fake_, run_};
-  PromptedInput input_{console_, line_entry_, space_, arithmetic_};
+  MachineRig rig_;
+  FakePlatform& fake_ = rig_.platform;
+  TextSpace& space_ = rig_.texts();
+  Console& console_ = rig_.console();
+  PromptedInput& input_ = rig_.input();
   TextVariable answer_{space_};
 };
 
 class PromptedInputScreenTest : public PromptedInputTest {
  protected:
   PromptedInputScreenTest() : PromptedInputTest(true) {}
-  std::string Row(int row) const {
-    std::string text = fake_.Row(row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+  std::string Row(int row) const { return rig_.Row(row); }
 };
 
 TEST_F(PromptedInputTest, AcceptedSingleReply) {
@@ -110,8 +105,8 @@ TEST_F(PromptedInputTest, ConversionErrorShowsItsMessageThenRedo) {
   Reply("1e39\r-1e39\r2\r");
   EXPECT_EQ(AskSingle(), 2.0f);
   EXPECT_EQ(fake_.Output(),
-            "Amount: 1e39\r\n" + testing::Refusal("Overflow") +
-                "Amount: -1e39\r\n" + testing::Refusal("Overflow") + "Amount: 2\r\n");
+            "Amount: 1e39\r\n" + testing::Refusal(testing::kOverflow) +
+                "Amount: -1e39\r\n" + testing::Refusal(testing::kOverflow) + "Amount: 2\r\n");
 }
 
 TEST_F(PromptedInputTest, EmptyPromptShowsNothingAgainOnRedo) {
@@ -224,17 +219,11 @@ TEST(PromptedInputAmountTest, TheShortWayOfAnAmountIsTheLoopsWay) {
       std::string outputs[2];
       std::vector<uint32_t> values[2];
       for (int prompted = 0; prompted < 2; ++prompted) {
-        FakePlatform fake;
-        fake.input_is_console = false;
-        fake.output_is_console = false;
+        MachineRig machine({.input_redirected = true, .output_redirected = true, .path = path});
+        FakePlatform& fake = machine.platform;
         fake.input = replies;
         fake.input_reads = reads;
-        RunState run{.input_redirected = true, .output_redirected = true};
-        TextSpace space{4096};
-        Arithmetic arithmetic{path};
-        Console console{fake, run};
-        LineEntry line_entry{console, fake, run};
-        PromptedInput input{console, line_entry, space, arithmetic};
+        PromptedInput& input = machine.input();
         const TextConstant prompt(std::string_view(prompted ? "P" : ""));
         try {
           for (;;) {

@@ -25,12 +25,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
 #include "fuzz/fuzz_input.h"
-#include "console/line_entry.h"
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
-#include "runtime/run_state.h"
+#include "tests/machine_rig.h"
 
 // The checks are ORACLE code: they run over the whole window after every
 // key and would otherwise slow each run many times over.
@@ -52,16 +49,13 @@ constexpr Geometry kGeometries[4] = {{25, 80}, {25, 40}, {43, 80}, {50, 80}};
 class Session {
  public:
   Session(Geometry geometry, bool input_redirected, bool output_redirected)
-      : platform_(geometry.rows, geometry.width),
-        run_{input_redirected, output_redirected, 0, 0},
-        console_(platform_, run_),
-        entry_(console_, platform_, run_),
+      : rig_({.input_redirected = input_redirected,
+              .output_redirected = output_redirected,
+              .rows = geometry.rows,
+              .width = geometry.width}),
         rows_(geometry.rows),
         width_(geometry.width),
-        echo_(!(input_redirected && output_redirected)) {
-    platform_.input_is_console = !input_redirected;
-    platform_.output_is_console = !output_redirected;
-  }
+        echo_(!(input_redirected && output_redirected)) {}
 
   void Start(int row, int column) {
     console_.SetPosition(row, column);
@@ -78,8 +72,9 @@ class Session {
   bool Key(uint8_t flags, uint8_t low, uint8_t high) {
     ++keys_;
     try {
-      if (run_.input_redirected) {
-        entry_.FeedInputByte(low);
+      if (rig_.run().input_redirected) {
+        size_t used = 0;
+        entry_.Feed({&low, 1}, used);
       } else {
         if (!(flags & 1)) entry_.NoKeyWaiting();
         entry_.FeedKey((flags & 2) ? CharacterKey(low) : static_cast<PcKey>(low | high << 8));
@@ -94,8 +89,8 @@ class Session {
     Check();
     if (!entry_.LineDone()) return true;
     if (entry_.CursorIndex() != entry_.Length()) Fail("Enter left the cursor inside the line", keys_);
-    entry_.FinishLine();
-    if (run_.output_redirected) {
+    entry_.FinishLine(LineEntry::ReplyEnd::kKeepLine);
+    if (rig_.run().output_redirected) {
       const std::string line(reinterpret_cast<const char*>(entry_.LineBuffer()), entry_.Length());
       // Beeps go to standard output too, before the line.
       const std::string& out = platform_.Output();
@@ -161,10 +156,10 @@ class Session {
     if (bottom != expected) Fail("the bottom row is not the label line", keys_);
   }
 
-  FakePlatform platform_;
-  RunState run_;
-  Console console_;
-  LineEntry entry_;
+  testing::MachineRig rig_;
+  FakePlatform& platform_ = rig_.platform;
+  Console& console_ = rig_.console();
+  LineEntry& entry_ = rig_.line_entry();
   int rows_;
   int width_;
   bool echo_;

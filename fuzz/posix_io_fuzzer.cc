@@ -13,7 +13,7 @@
 //     is then a prefix of the other run's, and the end is SIGPIPE for
 //     EPIPE, else status 1 with its line on standard error;
 //   - the platform's calls driven directly in an order the fuzzer chooses
-//     (ReadStandardInput, StandardInputAtHand and TakeStandardInput,
+//     (reading and taking from the standard input buffer,
 //     WriteStandardOutput of small and of oversized pieces, the lent room
 //     with CommitStandardOutput, FlushStandardOutput): every byte of input
 //     arrives once, in order, with each failure and end where it was put,
@@ -287,7 +287,7 @@ void RunWholeProgram(std::string_view input, Faults read_faults, Faults write_fa
 
 // --- the platform's calls, driven directly ---------------------------------
 
-// What ReadStandardInput and the bytes at hand give, in order: a byte as
+// What Read and the bytes at hand give, in order: a byte as
 // itself, a failure as 256 + its kind, an early end of input as 512.
 using Events = std::vector<int>;
 constexpr int kFailureEvent = 256;
@@ -360,13 +360,14 @@ struct Driver {
     const size_t n = op / 6;
     switch (op % 6) {
       case 0:
-        if (!input_done) Record(platform.ReadStandardInput());
+        if (!input_done) Record(platform.StandardInput().Read());
         break;
       case 1: {
-        std::span<const uint8_t> at_hand = platform.StandardInputAtHand();
+        varnhold::InputBuffer& buffer = platform.StandardInput();
+        std::span<const uint8_t> at_hand = buffer.AtHand();
         const size_t take = at_hand.empty() ? 0 : n % (at_hand.size() + 1);
         for (size_t i = 0; i < take; ++i) got.push_back(at_hand[i]);
-        platform.TakeStandardInput(take);
+        buffer.Take(take);
         break;
       }
       case 2:
@@ -408,7 +409,7 @@ void DriveThePlatform(std::string_view input, std::string_view ops, Faults read_
   Driver driver{system, *platform, {}, false, {}};
   try {
     for (char op : ops) driver.Step(static_cast<uint8_t>(op));
-    while (!driver.input_done) driver.Record(platform->ReadStandardInput());
+    while (!driver.input_done) driver.Record(platform->StandardInput().Read());
     platform->StandardOutput().Flush();
   } catch (const Ended& end) {
     if (writes.failure == 0) Fail("the process ended without a failed write");

@@ -95,10 +95,15 @@ inline constexpr uint64_t kTenTo[kMantissaDigits + 1] = {
 };
 
 // The short case's bounds: x = D / 10^k, k <= kShortDecimals, x below
-// 10^kShortIntegerDigits.
+// 10^kShortIntegerDigits. Both tables are indexed by k's distance from
+// kShortDecimals, the exponent plus kShortDecimals: the bound on D and the
+// divisor 10^k.
 inline constexpr int32_t kShortDecimals = 4;
 inline constexpr int32_t kShortIntegerDigits = 10;
-inline constexpr double kShortDivisor[kShortDecimals + 1] = {1, 10, 100, 1000, 10000};
+inline constexpr uint64_t kShortDigitsBound[kShortDecimals + 1] = {
+    kTenTo[kShortIntegerDigits + 4], kTenTo[kShortIntegerDigits + 3],
+    kTenTo[kShortIntegerDigits + 2], kTenTo[kShortIntegerDigits + 1], kTenTo[kShortIntegerDigits]};
+inline constexpr double kShortDivisor[kShortDecimals + 1] = {10000, 1000, 100, 10, 1};
 
 // M x 10^decimal_exponent is no smaller than 10^17 x 10^-346 and below
 // 10^18 x 10^314, and so is every partial product: all of them are normal
@@ -153,8 +158,8 @@ inline int32_t DecimalLength(uint64_t digits) {
 // Whether D x 10^exponent is a value of the short case.
 [[gnu::always_inline]] inline bool IsShortDecimal(uint64_t digits, int32_t exponent) {
   using namespace decimal_scaling_internal;
-  return exponent <= 0 && exponent >= -kShortDecimals &&
-         digits < kTenTo[kShortIntegerDigits - exponent];
+  const uint32_t index = static_cast<uint32_t>(exponent + kShortDecimals);
+  return index <= kShortDecimals && digits < kShortDigitsBound[index];
 }
 
 // The same as a Single: the Double of DecimalToDouble rounded once more, or
@@ -166,7 +171,8 @@ inline int32_t DecimalLength(uint64_t digits) {
   if (IsShortDecimal(digits, exponent)) [[likely]] {
     // The sign on the integer, so that D = 0 gives +0.
     const int64_t value = negative ? -static_cast<int64_t>(digits) : static_cast<int64_t>(digits);
-    return static_cast<float>(static_cast<double>(value) / kShortDivisor[-exponent]);
+    return static_cast<float>(static_cast<double>(value) /
+                              kShortDivisor[exponent + kShortDecimals]);
   }
   return ExtendedDoubleToSingle(path, DecimalToDouble(path, negative, digits, exponent));
 }

@@ -29,7 +29,7 @@ size_t SkipItemBlanks(const uint8_t* line, size_t at) {
 // A radix form's integer: its 32-bit pattern, read as a signed 16-bit
 // integer when it fits in 16 bits and no '&' suffix asks for the long form.
 // Digits beyond 32 bits raise error 6 "Overflow" at the end of the digits.
-int32_t RadixInteger(const NumberScan& scan, size_t at, size_t& position) {
+int32_t RadixInteger(NumberScan scan, size_t at, size_t& position) {
   if (scan.pattern_overflow) RaiseAt(position, at, error::kOverflow);
   const uint32_t bits = static_cast<uint32_t>(IntegerBits(scan));
   if ((bits >> 16) == 0 && scan.suffix != '&') return static_cast<int16_t>(bits);
@@ -60,7 +60,7 @@ struct ItemNumber {
 // The item's integer: the number's own where it is one in range, otherwise
 // its value rounded to the nearest, which raises error 6 "Overflow" beyond
 // [low, high].
-int64_t ItemInteger(ArithmeticPath path, const NumberScan& scan, ItemNumber number, int64_t low,
+int64_t ItemInteger(ArithmeticPath path, NumberScan scan, ItemNumber number, int64_t low,
                     int64_t high, size_t at, size_t& position) {
   if (number.is_integer && number.integer >= low && number.integer <= high) return number.integer;
   const double value =
@@ -161,6 +161,11 @@ void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8
   } else {
     ConvertOtherItem(path, type, line, length, position, value);
   }
+}
+
+void ConvertSingleItem(const Arithmetic& arithmetic, const uint8_t* line, size_t length,
+                       size_t& position, NumericValue& value) {
+  ConvertItemAs<ItemType::kSingle>(arithmetic.Path(), line, length, position, value);
 }
 
 }  // namespace varnhold

@@ -33,6 +33,12 @@ namespace varnhold {
 void ConvertNumericItem(const Arithmetic& arithmetic, ItemType type, const uint8_t* line,
                         size_t length, size_t& position, NumericValue& value);
 
+// ConvertNumericItem for a Single item, for a caller that knows the type
+// (the amounts of a long run): the same conversion, as a call of its own
+// that the compiler may fold into that caller.
+void ConvertSingleItem(const Arithmetic& arithmetic, const uint8_t* line, size_t length,
+                       size_t& position, NumericValue& value);
+
 }  // namespace varnhold
 
 #endif  // VARNHOLD_NUMBERS_ITEM_CONVERSION_H_

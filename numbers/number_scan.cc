@@ -44,27 +44,26 @@ NumberScan ScanRadix(const uint8_t* text, unsigned radix) {
 
 }  // namespace
 
-void KeepSignificantDigits(const uint8_t* p, const uint8_t* end, uint64_t& digits,
-                           int32_t& scale) {
-  digits = 0;
-  scale = 0;
-  int32_t kept = 0;
+KeptDigits KeepSignificantDigits(const uint8_t* p, const uint8_t* end) {
+  KeptDigits kept{0, 0};
+  int32_t count = 0;
   bool after_point = false;
   for (; p != end; ++p) {
     const unsigned digit = *p - unsigned{'0'};
     if (*p == '.') {
       after_point = true;
-    } else if (digit > 9 || (kept == 0 && digit == 0)) {
+    } else if (digit > 9 || (count == 0 && digit == 0)) {
       // A blank, or a leading zero: one place further after the point.
-      scale -= after_point && digit == 0;
-    } else if (kept < kSignificantDigits) {
-      digits = digits * 10 + digit;
-      ++kept;
-      scale -= after_point;
+      kept.scale -= after_point && digit == 0;
+    } else if (count < kSignificantDigits) {
+      kept.digits = kept.digits * 10 + digit;
+      ++count;
+      kept.scale -= after_point;
     } else {
-      scale += !after_point;
+      kept.scale += !after_point;
     }
   }
+  return kept;
 }
 
 NumberScan ScanRadixForm(const uint8_t* text) {

@@ -18,6 +18,7 @@
 #ifndef VARNHOLD_NUMBERS_NUMBER_SCAN_H_
 #define VARNHOLD_NUMBERS_NUMBER_SCAN_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,11 +67,25 @@ namespace number_scan_internal {
 inline constexpr int32_t kExponentSaturation = 32767;
 
 // Blanks inside a decimal number: space, tab, line feed and carriage return.
-inline bool IsNumberBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// One comparison for the characters above the space, which most are.
+inline bool IsNumberBlank(uint8_t c) {
+  constexpr uint64_t kBlanks = uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\n' |
+                               uint64_t{1} << '\r';
+  return c <= ' ' && ((kBlanks >> c) & 1) != 0;
+}
 
 inline bool IsExponentLetter(uint8_t c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 inline bool IsTypeSuffix(uint8_t c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
+
+// What may follow the mantissa and still be the number's: a second point,
+// an exponent letter or a type suffix. Most numbers end at none of them,
+// which one look at this table tells.
+inline constexpr auto kNumberTail = [] {
+  std::array<bool, 256> tail{};
+  for (uint8_t c : {'.', 'E', 'e', 'D', 'd', '!', '#', '%', '&'}) tail[c] = true;
+  return tail;
+}();
 
 inline uint8_t UpperCase(uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
@@ -81,12 +96,33 @@ inline const uint8_t* SkipNumberBlanks(const uint8_t* p) {
   return p;
 }
 
-// The mantissa of more than 18 digits from p to end: the first 18
-// significant ones into `digits`, and the power of ten of the last one kept
-// into `scale` (negative after the point). Leading zeros are no significant
-// digits; an integer digit dropped still counts in the scale.
-void KeepSignificantDigits(const uint8_t* p, const uint8_t* end, uint64_t& digits,
-                           int32_t& scale);
+// Takes the digits at p, and the blanks among them, into `digits` and
+// `blanks`; returns where they end, *end in c. A digit is never the zero
+// byte that ends the text, so the character after one may always be read.
+// `digits` wraps round past 19 digits, which the scan keeps apart.
+[[gnu::always_inline]] inline const uint8_t* TakeDigits(const uint8_t* p, uint8_t& c,
+                                                        uint64_t& digits, int32_t& blanks) {
+  for (;; c = *++p) {
+    const unsigned digit = c - unsigned{'0'};
+    if (digit <= 9) {
+      digits = digits * 10 + digit;
+    } else if (IsNumberBlank(c)) [[unlikely]] {
+      ++blanks;
+    } else {
+      return p;
+    }
+  }
+}
+
+// The first 18 significant digits of a mantissa of more than 18 from p to
+// end, and the power of ten of the last one kept (negative after the
+// point). Leading zeros are no significant digits; an integer digit dropped
+// still counts.
+struct KeptDigits {
+  uint64_t digits;
+  int32_t scale;
+};
+KeptDigits KeepSignificantDigits(const uint8_t* p, const uint8_t* end);
 
 // The decimal number at text: the scan of ScanNumber after the radix
 // prefix. Blanks are passed over wherever they stand, before the sign as
@@ -103,57 +139,52 @@ void KeepSignificantDigits(const uint8_t* p, const uint8_t* end, uint64_t& digit
 
   // The mantissa: digits with at most one point among them.
   const uint8_t* const mantissa_start = p;
-  const uint8_t* point = nullptr;
+  uint64_t digits = 0;
   int32_t blanks = 0;
-  int32_t blanks_before_point = 0;
-  uint64_t digits = 0;  // wraps round past 19 digits, which are kept apart below
-  for (;; c = *++p) {
-    const unsigned digit = c - unsigned{'0'};
-    if (digit <= 9) {
-      digits = digits * 10 + digit;
-    } else if (c == '.' && point == nullptr) {
-      point = p;
-      blanks_before_point = blanks;
-    } else if (IsNumberBlank(c)) [[unlikely]] {
-      ++blanks;
-    } else {
-      break;
-    }
+  p = TakeDigits(p, c, digits, blanks);
+  const bool point = c == '.';
+  int32_t scale = 0;  // one place after the point for each digit after it
+  if (point) {
+    const uint8_t* const fraction_start = p + 1;
+    const int32_t blanks_before_point = blanks;
+    c = *++p;
+    p = TakeDigits(p, c, digits, blanks);
+    scale = static_cast<int32_t>(fraction_start - p) + (blanks - blanks_before_point);
   }
   const uint8_t* const mantissa_end = p;
-  const int32_t digit_count =
-      static_cast<int32_t>(p - mantissa_start) - blanks - (point != nullptr);
-  // One place after the point for each digit after it.
-  int32_t scale = 0;
-  if (point != nullptr) {
-    scale = static_cast<int32_t>(point + 1 - p) + (blanks - blanks_before_point);
-  }
-  // A second point belongs to the number when no digit came before it; it
-  // ends the mantissa either way.
-  if (c == '.' && digit_count == 0) [[unlikely]] c = *(p = SkipNumberBlanks(p + 1));
-
+  const int32_t digit_count = static_cast<int32_t>(p - mantissa_start) - blanks - point;
   int32_t exponent = 0;
-  const bool letter = IsExponentLetter(c);
-  if (letter) [[unlikely]] {
-    c = *(p = SkipNumberBlanks(p + 1));
-    const bool exponent_negative = c == '-';
-    if (exponent_negative || c == '+') c = *(p = SkipNumberBlanks(p + 1));
-    for (unsigned digit; (digit = c - unsigned{'0'}) <= 9; c = *(p = SkipNumberBlanks(p + 1))) {
-      exponent = exponent * 10 + static_cast<int32_t>(digit);
-      if (exponent > kExponentSaturation) exponent = kExponentSaturation;
+  bool letter = false;
+  uint8_t suffix = 0;
+  if (kNumberTail[c]) [[unlikely]] {
+    // A second point belongs to the number when no digit came before it;
+    // it ends the mantissa either way.
+    if (c == '.' && digit_count == 0) c = *(p = SkipNumberBlanks(p + 1));
+    letter = IsExponentLetter(c);
+    if (letter) {
+      c = *(p = SkipNumberBlanks(p + 1));
+      const bool exponent_negative = c == '-';
+      if (exponent_negative || c == '+') c = *(p = SkipNumberBlanks(p + 1));
+      for (unsigned digit; (digit = c - unsigned{'0'}) <= 9; c = *(p = SkipNumberBlanks(p + 1))) {
+        exponent = exponent * 10 + static_cast<int32_t>(digit);
+        if (exponent > kExponentSaturation) exponent = kExponentSaturation;
+      }
+      if (exponent_negative) exponent = -exponent;
     }
-    if (exponent_negative) exponent = -exponent;
+    if (IsTypeSuffix(c)) suffix = c;
   }
   if (digit_count > kSignificantDigits) [[unlikely]] {
-    KeepSignificantDigits(mantissa_start, mantissa_end, digits, scale);
+    const KeptDigits kept = KeepSignificantDigits(mantissa_start, mantissa_end);
+    digits = kept.digits;
+    scale = kept.scale;
   }
 
   NumberScan scan;
   scan.negative = negative;
   scan.digits = digits;
   scan.exponent = exponent + scale;
-  scan.integer_form = digit_count != 0 && point == nullptr && !letter;
-  scan.suffix = IsTypeSuffix(c) ? c : 0;
+  scan.integer_form = digit_count != 0 && !point && !letter;
+  scan.suffix = suffix;
   scan.stop_position = static_cast<size_t>(p - text);
   return scan;
 }

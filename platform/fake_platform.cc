@@ -3,7 +3,6 @@
 namespace varnhold {
 
 FakePlatform::FakePlatform(int rows, int width) : screen_(rows, width) {
-  at_hand_.watched = true;
   SetLentOutputSize(32);
 }
 
@@ -47,47 +46,32 @@ void FakePlatform::DiscardTypeAhead() {
   trace.emplace_back("discard");
 }
 
-size_t FakePlatform::ReadEnd() const {
-  return input_reads.empty() ? input.size() : std::min(input_read_end_, input.size());
+size_t FakePlatform::InputPosition() const {
+  const std::span<const uint8_t> at_hand = input_buffer_.AtHand();
+  return read_start_ + read_bytes_.size() - at_hand.size();
 }
 
-std::span<const uint8_t> FakePlatform::UntakenReadBytes() const {
-  const size_t end = ReadEnd();
-  const size_t start = std::min(input_position_, end);
-  return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(input.data()) + start, end - start);
-}
-
-void FakePlatform::WatchInputAtHand() {
-  const std::span<const uint8_t> bytes = UntakenReadBytes();
-  at_hand_.next = bytes.data();
-  at_hand_.end = bytes.data() + bytes.size();
-}
-
-void FakePlatform::WatchTake(size_t count) {
-  // Against what StandardInputAtHand would give now (through the hook, so
-  // a platform made from this one that narrows the bytes narrows this too).
-  WatchInputAtHand();
-  if (count > static_cast<size_t>(at_hand_.end - at_hand_.next)) throw TakenPastRead{};
-  input_position_ += count;
-  // The base moves `next` on by `count` from here.
-}
-
-StandardInputRead FakePlatform::ReadStandardInput() {
-  if (!input_reads.empty() && input_position_ >= input_read_end_ && input_position_ < input.size()) {
-    // The next read: its scripted size, or the rest.
-    const size_t size = input_reads_made < input_reads.size() ? std::max<size_t>(input_reads[input_reads_made], 1)
-                                                              : input.size() - input_position_;
-    input_read_end_ = input_position_ + size;
-    ++input_reads_made;
+StandardInputRead FakePlatform::ReceiveInput() {
+  const size_t position = InputPosition();
+  if (position >= input.size()) {
+    if (input_failure) return *input_failure;
+    return StandardInputRead{};
   }
-  if (input_position_ < input.size()) {
-    StandardInputRead read;
-    read.status = StandardInputRead::Status::kByte;
-    read.byte = static_cast<uint8_t>(input[input_position_++]);
-    return read;
-  }
-  if (input_failure) return *input_failure;
-  return StandardInputRead{};
+  // The next read: its scripted size, or the rest.
+  const size_t rest = input.size() - position;
+  const size_t size = input_reads_made < input_reads.size()
+                          ? std::clamp<size_t>(input_reads[input_reads_made], 1, rest)
+                          : rest;
+  ++input_reads_made;
+  read_bytes_.assign(input, position, size);
+  read_start_ = position;
+  const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(read_bytes_.data()),
+                                       read_bytes_.size()};
+  StandardInputRead read;
+  read.status = StandardInputRead::Status::kByte;
+  read.byte = bytes[0];
+  input_buffer_.Hold(bytes.subspan(1));
+  return read;
 }
 
 std::optional<std::string_view> FakePlatform::EnvironmentValue(std::string_view name) const {

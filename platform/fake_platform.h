@@ -38,8 +38,9 @@ class FakePlatform : public Platform {
   // The sizes of the reads that bring standard input in, as a pipe or a
   // terminal gives it in pieces: only the bytes of the reads made so far are
   // at hand, and a byte past them makes the next read. Past the last size
-  // given, one read brings the rest. Empty: the whole input is at hand from
-  // the start, as from a file.
+  // given, one read brings the rest. Empty: the first read brings the whole
+  // input, as from a file. A read copies its bytes into the platform's own
+  // buffer, so `input` may grow between reads, as a pipe fills.
   std::vector<size_t> input_reads;
   std::optional<StandardInputRead> input_failure;  // instead of the end
   SystemVersion version{6, 22};
@@ -93,16 +94,10 @@ class FakePlatform : public Platform {
 
   bool StandardInputIsConsole() const override { return input_is_console; }
   bool StandardOutputIsConsole() const override { return output_is_console; }
-  StandardInputRead ReadStandardInput() override;
-  // At hand (StandardInputAtHand): the bytes of the reads made so far that
-  // are not yet taken, worked out afresh at every call, as a test may
-  // change `input` between calls. TakeStandardInput of more than that
-  // throws TakenPastRead.
+  InputBuffer& StandardInput() override { return input_buffer_; }
   // The reads made so far (each at least one byte).
   size_t input_reads_made = 0;
   OutputBuffer& StandardOutput() override { return output_; }
-  // Thrown by TakeStandardInput for more bytes than are at hand.
-  struct TakenPastRead {};
 
   SystemVersion Version() const override { return version; }
   std::optional<std::string_view> EnvironmentValue(std::string_view name) const override;
@@ -120,17 +115,29 @@ class FakePlatform : public Platform {
   std::string Row(int row) const;
 
  protected:
-  // Both watched: the bytes at hand are set from `input` when asked for;
-  // a take past them is refused, else passes over them in `input` too.
-  void WatchInputAtHand() override;
-  void WatchTake(size_t count) override;
+  // A read of standard input, when the buffer has nothing at hand: the
+  // next byte, the rest of the read held. Virtual, like ReadKey, for a
+  // test's platform that looks at the machine at every read.
+  virtual StandardInputRead ReceiveInput();
 
  private:
   TextScreen screen_;
-  size_t ReadEnd() const;
-  std::span<const uint8_t> UntakenReadBytes() const;
-  size_t input_position_ = 0;
-  size_t input_read_end_ = 0;  // with input_reads: the end of the bytes read
+  // The bytes of the last read, where `input` stood at `read_start_`; the
+  // buffer holds those not yet taken, so how far it has come is where the
+  // next byte of `input` is.
+  std::string read_bytes_;
+  size_t read_start_ = 0;
+  class Input final : public InputBuffer {
+   public:
+    explicit Input(FakePlatform& platform) : platform_(platform) {}
+    using InputBuffer::Hold;
+
+   private:
+    StandardInputRead Receive() override { return platform_.ReceiveInput(); }
+    FakePlatform& platform_;
+  };
+  Input input_buffer_{*this};
+  size_t InputPosition() const;
   // Sends into `sent`.
   class Buffer final : public OutputBuffer {
    public:

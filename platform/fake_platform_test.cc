@@ -9,23 +9,29 @@ namespace varnhold {
 namespace {
 
 std::string AtHand(FakePlatform& fake) {
-  const std::span<const uint8_t> bytes = fake.StandardInputAtHand();
+  const std::span<const uint8_t> bytes = fake.StandardInput().AtHand();
   return std::string(bytes.begin(), bytes.end());
 }
 
 uint8_t ReadByte(FakePlatform& fake) {
-  const StandardInputRead read = fake.ReadStandardInput();
+  const StandardInputRead read = fake.StandardInput().Read();
   EXPECT_EQ(read.status, StandardInputRead::Status::kByte);
   return read.byte;
 }
 
-TEST(FakePlatformInput, WithoutScriptedReadsTheWholeInputIsAtHand) {
+// Without scripted reads the first read brings the whole input: its first
+// byte is given, the rest is at hand; taking from the buffer is what the
+// platform reads on from.
+TEST(FakePlatformInput, WithoutScriptedReadsOneReadBringsTheWholeInput) {
   FakePlatform fake;
-  fake.input = "abc";
-  EXPECT_EQ(AtHand(fake), "abc");
-  fake.TakeStandardInput(2);
-  EXPECT_EQ(ReadByte(fake), 'c');
-  EXPECT_EQ(fake.ReadStandardInput().status, StandardInputRead::Status::kEnd);
+  fake.input = "abcd";
+  EXPECT_EQ(AtHand(fake), "");
+  EXPECT_EQ(ReadByte(fake), 'a');
+  EXPECT_EQ(AtHand(fake), "bcd");
+  fake.StandardInput().Take(2);
+  EXPECT_EQ(ReadByte(fake), 'd');
+  EXPECT_EQ(fake.StandardInput().Read().status, StandardInputRead::Status::kEnd);
+  EXPECT_EQ(fake.input_reads_made, 1u);
 }
 
 // Reads of 2 and 1 bytes, then the rest: only what a read brought is at
@@ -37,17 +43,29 @@ TEST(FakePlatformInput, ScriptedReadsBringTheInputInPieces) {
   EXPECT_EQ(AtHand(fake), "");
   EXPECT_EQ(ReadByte(fake), 'a');
   EXPECT_EQ(AtHand(fake), "b");
-  EXPECT_THROW(fake.TakeStandardInput(2), FakePlatform::TakenPastRead);
-  fake.TakeStandardInput(1);
+  fake.StandardInput().Take(1);
   EXPECT_EQ(AtHand(fake), "");
   EXPECT_EQ(ReadByte(fake), 'c');
   EXPECT_EQ(AtHand(fake), "");
   EXPECT_EQ(ReadByte(fake), 'd');
   EXPECT_EQ(AtHand(fake), "ef");
   EXPECT_EQ(fake.input_reads_made, 3u);
-  fake.TakeStandardInput(2);
-  EXPECT_EQ(fake.ReadStandardInput().status, StandardInputRead::Status::kEnd);
+  fake.StandardInput().Take(2);
+  EXPECT_EQ(fake.StandardInput().Read().status, StandardInputRead::Status::kEnd);
   EXPECT_EQ(fake.input_reads_made, 3u);
+}
+
+// Input that grows after a read, as a pipe fills: the bytes at hand stay
+// those the read brought, and the new ones come with the next read.
+TEST(FakePlatformInput, InputAddedAfterAReadComesWithTheNextRead) {
+  FakePlatform fake;
+  fake.input = "ab";
+  EXPECT_EQ(ReadByte(fake), 'a');
+  fake.input += std::string(1000, 'c');  // moves the string's bytes
+  EXPECT_EQ(AtHand(fake), "b");
+  fake.StandardInput().Take(1);
+  EXPECT_EQ(ReadByte(fake), 'c');
+  EXPECT_EQ(AtHand(fake), std::string(999, 'c'));
 }
 
 // The standard output buffer: what is committed is held, and shows in the

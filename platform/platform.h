@@ -57,6 +57,59 @@ struct FrameCheck {
   bool divide_error_during_start_up = false;
 };
 
+// The standard input buffer: the bytes a read brought that no reader has
+// taken yet. The platform owns it (and its storage) and hands it out by
+// reference; whoever reads standard input holds it.
+//
+// Read, AtHand and Take are plain inline calls on two pointers while bytes
+// are at hand: a redirected run looks and takes once per reply. Reading
+// more is the platform's own (Receive).
+//
+//   a read brings "67.09\r\n5\r": Read() -> '6', AtHand() -> "7.09\r\n5\r"
+//   Take(5); AtHand() -> "\n5\r"; Read() -> '\n'
+//
+// A platform that must see every byte as it is given (one that draws the
+// screen before it gives the next byte) keeps nothing at hand.
+class InputBuffer {
+ public:
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+
+  // The next byte: the first at hand, else the first of what a read brings,
+  // the rest of it then at hand; or the end of the input, or a failed read.
+  // Standard output is flushed and the screen shown before a read that may
+  // block.
+  StandardInputRead Read() {
+    if (next_ == end_) return Receive();
+    StandardInputRead read;
+    read.status = StandardInputRead::Status::kByte;
+    read.byte = *next_++;
+    return read;
+  }
+  // What Read would give next, without a read; empty when the next byte
+  // needs one. Valid until the next Take or Read.
+  std::span<const uint8_t> AtHand() const { return {next_, end_}; }
+  // Passes over the first `count` bytes at hand, as `count` calls of Read
+  // would. REQUIRES: count <= AtHand().size().
+  void Take(size_t count) { next_ += count; }
+
+ protected:
+  InputBuffer() = default;
+  ~InputBuffer() = default;
+  // `bytes`, which the platform owns, are at hand now, in place of what was.
+  void Hold(std::span<const uint8_t> bytes) {
+    next_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+  }
+  // With nothing at hand: reads more, gives the first byte of it and holds
+  // the rest (or gives the end, or the failure).
+  virtual StandardInputRead Receive() = 0;
+
+ private:
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
 // The standard output buffer: bytes put into it go out in order, when it is
 // flushed or has no room for more. The platform owns it (and its storage)
 // and hands it out by reference; whoever writes output holds it.
@@ -143,27 +196,10 @@ class Platform {
   // --- standard handles ----------------------------------------------------
   virtual bool StandardInputIsConsole() const = 0;
   virtual bool StandardOutputIsConsole() const = 0;
-  // Next byte of standard input. Flushes standard output and shows the
-  // screen before any read that may block.
-  virtual StandardInputRead ReadStandardInput() = 0;
-  // The bytes ReadStandardInput would give next without reading: those
-  // already read ahead. Empty when the next byte needs a read (or there is
-  // none). TakeStandardInput(n) passes over the first n of them, as n calls
-  // of ReadStandardInput would. A reader of many bytes takes them so without
-  // a call per byte. REQUIRES (take): n is at most the size of the bytes
-  // last given, and nothing else was called on the platform since.
-  //
-  // Like the output buffer's room, both are plain inline calls on two pointers the
-  // platform keeps in `at_hand_`: a redirected run asks and takes once per
-  // reply.
-  std::span<const uint8_t> StandardInputAtHand() {
-    if (at_hand_.watched) [[unlikely]] WatchInputAtHand();
-    return {at_hand_.next, at_hand_.end};
-  }
-  void TakeStandardInput(size_t count) {
-    if (at_hand_.watched) [[unlikely]] WatchTake(count);
-    at_hand_.next += count;
-  }
+  // The standard input buffer, the platform's for as long as it lives: the
+  // readers hold it, and a reader of many bytes looks at the bytes at hand
+  // and takes those it used, with no call per byte or per reply.
+  virtual InputBuffer& StandardInput() = 0;
   // The standard output buffer, the platform's for as long as it lives:
   // the callers hold it and put their bytes into it. A short write goes on
   // with the rest and a descriptor that cannot take bytes yet is waited
@@ -192,23 +228,6 @@ class Platform {
   // first. A real process does not come back from it; the in-memory
   // platform records the code and returns.
   virtual void EndProcess(int exit_code) = 0;
-
- protected:
-  // The bytes of standard input read ahead and not yet taken: from `next`
-  // (the next byte ReadStandardInput would give) to `end`. A platform that
-  // reads nothing ahead leaves both null.
-  struct InputAtHand {
-    const uint8_t* next = nullptr;
-    const uint8_t* end = nullptr;
-    // Set by a platform that must act when the bytes are asked for or
-    // taken: WatchInputAtHand is called before `next` and `end` are read
-    // (it may set them), WatchTake(n) before `next` moves on by n (it may
-    // refuse by throwing).
-    bool watched = false;
-  };
-  virtual void WatchInputAtHand() {}
-  virtual void WatchTake(size_t count) { (void)count; }
-  InputAtHand at_hand_;
 };
 
 }  // namespace varnhold

@@ -141,10 +141,13 @@ TEST(LifecycleRedirectedTest,
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, c.notice + plain.output);
   }
-  // Among other entries, and twice: the first NO87 entry is the one. An
-  // emulator (VARNHOLD_LAUNCHER) hands the program an environment of its
-  // own making, one entry per name, the last: there this cannot be seen.
-  if (std::getenv("VARNHOLD_LAUNCHER") != nullptr) return;
+  // Among other entries, and twice: the first NO87 entry is the one. (Not
+  // under an emulator: qemu's user mode keeps one entry of each name, the
+  // last, in the environment it gives the program.)
+  if (const char* launcher = std::getenv("VARNHOLD_LAUNCHER");
+      launcher != nullptr && *launcher != '\0') {
+    return;
+  }
   RunOptions options;
   options.environment = {"HOME=/", "NO87=  first", "LANG=C", "NO87=second", "PATH=/bin"};
   RunResult run = RunRedirected(input, options);

@@ -20,7 +20,7 @@
 //   MachineRig rig;                        // both handles the console
 //   rig.platform.TypeText("12");
 //   rig.platform.keys.push_back(kEnterKey);
-//   rig.line_entry().ReadLine();
+//   rig.line_entry().ReadReply(LineEntry::ReplyEnd::kEndLine);
 //
 // A test that needs a platform of its own (one that records calls, say)
 // names it: BasicMachineRig<RecordingPlatform>, constructed from the rows

@@ -2,7 +2,10 @@
 # What `cmake --install` and the Debian package put on a machine: exactly
 # the program and its manual page, in the usual places (the package adds
 # its copyright and changelog and compresses the page), and a program that
-# runs from there. The package part is skipped where dpkg-deb is missing.
+# runs from there; the package's relations; the packaged program hardened
+# (hardening-check) and the package clean for lintian --pedantic (no error
+# or warning). The package part is skipped where dpkg-deb is missing, each
+# check where its tool is.
 # Usage: package_test.sh <build dir> <version>
 # VARNHOLD_LAUNCHER, when set, runs the program (an emulator for a build
 # for another processor); VARNHOLD_ARCHITECTURE, when set, is the Debian
@@ -30,10 +33,71 @@ grep -q $'^Final Total:         \\$125.50\r$' "$work/transcript" ||
 
 if ! command -v dpkg-deb >/dev/null; then
   echo "dpkg-deb is missing: the package is not checked"
-  exit $failed
+  # Depends: the packages of the shared libraries the program loads, as
+# dpkg-shlibdeps reads them off it; none for a static program.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+readelf=$(cached CMAKE_READELF)
+needed=$("${readelf:-readelf}" -d "$work/unpacked/usr/bin/varnhold" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+depends=$(field Depends)
+if [[ -z $needed ]]; then
+  [[ -z $depends ]] || fail "a static program depends on nothing: Depends: $depends"
+else
+  [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends without libc6: $depends"
+  if grep -q '^libtinfo' <<<"$needed"; then
+    [[ $depends =~ (^|, )libtinfo6 ]] || fail "Depends without libtinfo6: $depends"
+  fi
 fi
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null
+if [[ -n $(cached VARNHOLD_SANITIZE) || $(cached CMAKE_BUILD_TYPE) == Debug ||
+      $(cached VARNHOLD_HARDENING) == OFF ]]; then
+  echo "a sanitized, Debug or unhardened build: its package is not checked for hardening or lint"
+  exit $failed
+fi
+if ! command -v hardening-check >/dev/null; then
+  echo "hardening-check is missing (devscripts): the program's hardening is not checked"
+elif [[ -z $needed ]]; then
+  echo "a static program: hardening-check reads what it checks from the dynamic symbols, skipped"
+else
+  skipped=()
+  if [[ $architecture == amd64 ]]; then
+    # The linker marks a program for control-flow protection only when
+    # every object in it is marked, the C library's start files too; where
+    # those are not (Debian 12), the program's own code is checked instead:
+    # main begins at a landing pad.
+    compiler=$(cached CMAKE_CXX_COMPILER)
+    start_file=$("$compiler" -print-file-name=Scrt1.o)
+    if ! "${readelf:-readelf}" -n "$start_file" | grep -q 'x86 feature: IBT, SHSTK'; then
+      echo "$start_file has no IBT/SHSTK marking, so no program linked with it has:" \
+           "control-flow protection is checked in the program's own code"
+      skipped+=(--nocfprotection)
+      objdump=$(cached CMAKE_OBJDUMP)
+      "${objdump:-objdump}" -d --no-show-raw-insn "$build/varnhold" > "$work/code"
+      [[ $(awk '/<main>:$/ { getline; print $2; exit }' "$work/code") == endbr64 ]] ||
+        fail "main does not begin with endbr64: built without -fcf-protection?"
+    fi
+  else
+    skipped+=(--nocfprotection)  # the marking checked is x86's
+  fi
+  hardening-check "${skipped[@]}" "$work/unpacked/usr/bin/varnhold" > "$work/hardening" 2>&1 ||
+    fail "hardening-check: $(cat "$work/hardening")"
+fi
+
+if ! command -v lintian >/dev/null; then
+  echo "lintian is missing: the package is not linted"
+else
+  suppressed=()
+  # A static program embeds the libraries it links, and lintian takes a
+  # static-pie one for a shared library: both by design of that build.
+  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
+  [[ -z $tags ]] || fail "lintian --pedantic: $tags"
+fi
+
+exit $failed
+fi
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null 2>"$work/cpack.log" ||
+  { cat "$work/cpack.log"; exit 1; }
 architecture=$(dpkg-deb -f "$work"/package/varnhold_*.deb Architecture)
 deb=$work/package/varnhold_${version}_${architecture}.deb
 [[ -f $deb ]] || fail "no package varnhold_${version}_${architecture}.deb: $(ls "$work/package")"
@@ -45,7 +109,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == varnhold ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
-[[ -z $(field Depends) ]] || fail "a static program depends on nothing: $(field Depends)"
+[[ $(field Suggests) == ncurses-term ]] || fail "Suggests: $(field Suggests)"
 description=$(field Description)
 [[ $(head -n 1 <<<"$description") == "balance a bank-account register at the terminal" ]] ||
   fail "Description synopsis: $(head -n 1 <<<"$description")"
@@ -82,5 +146,65 @@ awk '/^License: / { text = "" } /^ / { line = substr($0, 2); text = text (line =
      END { printf "%s", text }' "$copyright" > "$work/notice"
 sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | cmp -s - "$work/notice" ||
   fail "the copyright file's licence text is not LICENSE's"
+
+# Depends: the packages of the shared libraries the program loads, as
+# dpkg-shlibdeps reads them off it; none for a static program.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+readelf=$(cached CMAKE_READELF)
+needed=$("${readelf:-readelf}" -d "$work/unpacked/usr/bin/varnhold" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+depends=$(field Depends)
+if [[ -z $needed ]]; then
+  [[ -z $depends ]] || fail "a static program depends on nothing: Depends: $depends"
+else
+  [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends without libc6: $depends"
+  if grep -q '^libtinfo' <<<"$needed"; then
+    [[ $depends =~ (^|, )libtinfo6 ]] || fail "Depends without libtinfo6: $depends"
+  fi
+fi
+
+if [[ -n $(cached VARNHOLD_SANITIZE) || $(cached CMAKE_BUILD_TYPE) == Debug ||
+      $(cached VARNHOLD_HARDENING) == OFF ]]; then
+  echo "a sanitized, Debug or unhardened build: its package is not checked for hardening or lint"
+  exit $failed
+fi
+if ! command -v hardening-check >/dev/null; then
+  echo "hardening-check is missing (devscripts): the program's hardening is not checked"
+elif [[ -z $needed ]]; then
+  echo "a static program: hardening-check reads what it checks from the dynamic symbols, skipped"
+else
+  skipped=()
+  if [[ $architecture == amd64 ]]; then
+    # The linker marks a program for control-flow protection only when
+    # every object in it is marked, the C library's start files too; where
+    # those are not (Debian 12), the program's own code is checked instead:
+    # main begins at a landing pad.
+    compiler=$(cached CMAKE_CXX_COMPILER)
+    start_file=$("$compiler" -print-file-name=Scrt1.o)
+    if ! "${readelf:-readelf}" -n "$start_file" | grep -q 'x86 feature: IBT, SHSTK'; then
+      echo "$start_file has no IBT/SHSTK marking, so no program linked with it has:" \
+           "control-flow protection is checked in the program's own code"
+      skipped+=(--nocfprotection)
+      objdump=$(cached CMAKE_OBJDUMP)
+      "${objdump:-objdump}" -d --no-show-raw-insn "$build/varnhold" > "$work/code"
+      [[ $(awk '/<main>:$/ { getline; print $2; exit }' "$work/code") == endbr64 ]] ||
+        fail "main does not begin with endbr64: built without -fcf-protection?"
+    fi
+  else
+    skipped+=(--nocfprotection)  # the marking checked is x86's
+  fi
+  hardening-check "${skipped[@]}" "$work/unpacked/usr/bin/varnhold" > "$work/hardening" 2>&1 ||
+    fail "hardening-check: $(cat "$work/hardening")"
+fi
+
+if ! command -v lintian >/dev/null; then
+  echo "lintian is missing: the package is not linted"
+else
+  suppressed=()
+  # A static program embeds the libraries it links, and lintian takes a
+  # static-pie one for a shared library: both by design of that build.
+  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
+  [[ -z $tags ]] || fail "lintian --pedantic: $tags"
+fi
 
 exit $failed

@@ -341,6 +341,14 @@ PtySession::PtySession(const PtyOptions& options)
   live_ = std::make_unique<Observed>();
   live_->history = &history_;
   vterm_ = NewTerminal(rows_, columns_, live_.get());
+  // What the terminal answers (where its cursor is, say) goes back to the
+  // program as a terminal's answers do: as input.
+  vterm_output_set_callback(
+      vterm_,
+      [](const char* bytes, size_t length, void* user) {
+        static_cast<PtySession*>(user)->Type(std::string_view(bytes, length));
+      },
+      this);
   OtherOutput(options.earlier_output);
 }
 

@@ -92,9 +92,9 @@ std::string SignalName(const ::testing::TestParamInfo<int>& signal) {
 
 TEST_P(TerminalSignalTest, EndsBySignalWithTerminalGivenBack) {
   testing::PtyOptions options;
-  // A sanitized build of the binary would take the fault itself, before
-  // the program's own handler sees it.
-  options.environment.push_back("ASAN_OPTIONS=handle_segv=0");
+  // A sanitized build of the binary would take the faults (SIGSEGV, SIGBUS,
+  // SIGFPE) itself, before the program's own handler sees them.
+  options.environment.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
   PtySession session(options);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
   session.Type("12");
@@ -231,20 +231,33 @@ TEST(TerminalEndingTest, OnAShortTerminalTheBreakIsShownBeforeTheKeyWait) {
 // Memory runs out wherever it does under a limit on the address space:
 // every outcome is the program's own report (status 1, the terminal given
 // back) or a run that works; never an abort. A limit just below what the
-// program needs must meet the report.
+// program needs must meet the report. (Below what the shared libraries of
+// a dynamically linked program take, the system's loader refuses to start
+// it, with status 127: the program has not run yet.)
 TEST(TerminalEndingTest, OutOfMemoryIsReportedAsSuchWhereverItRunsOut) {
   if (kSanitizedBuild) GTEST_SKIP() << "a sanitized binary needs more address space";
+  // What the loader says when it cannot map the libraries or set up the
+  // first thread.
+  const auto not_loaded = [](const std::string& output) {
+    return output.find("error while loading shared libraries") != std::string::npos ||
+           output.find("cannot allocate TLS data structures") != std::string::npos;
+  };
   int reports = 0;
-  for (size_t limit = 1500 * 1024; limit <= 2600 * 1024; limit += 50 * 1024) {
+  for (size_t limit = 1500 * 1024; limit <= 4000 * 1024; limit += 50 * 1024) {
     SCOPED_TRACE(limit);
     testing::PtyOptions options;
     options.address_space_limit = limit;
     PtySession session(options);
     ASSERT_TRUE(session.WaitFor([&] {
       return session.Output().find("Out of memory") != std::string::npos ||
+             not_loaded(session.Output()) ||
              session.Row(12).starts_with("Type starting balance");
     })) << session.Output();
-    if (session.Row(12).starts_with("Type starting balance")) {
+    if (not_loaded(session.Output())) {
+      ASSERT_TRUE(session.WaitExit());
+      EXPECT_EQ(session.ExitCode(), 127) << session.Output();
+      EXPECT_EQ(reports, 0) << "the loader failed above a limit the program ran under";
+    } else if (session.Row(12).starts_with("Type starting balance")) {
       session.Type("\x03");
       ASSERT_TRUE(session.WaitForText(13, kHitAnyKey));
       ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -320,9 +321,19 @@ TEST(TerminalViewportTest, ResizingAtAnyWaitRepaints) {
   EXPECT_EQ(session.CursorColumn(), 27);
   session.Type("4");
   ASSERT_TRUE(session.WaitFor([&] { return session.Row(12).ends_with("1234"); }));
+  // Grown back, the terminal (which pushed the top rows into its history
+  // as it shrank and does not pull them back) keeps the viewport's top where
+  // it was: the rows above it stand in the history, each line once.
   session.Resize(25, 80);
-  ASSERT_TRUE(session.WaitForText(24, EntryPrompt(11) + "1234"));
-  EXPECT_EQ(session.Row(23), EntryPrompt(10) + "10");
+  ASSERT_TRUE(session.WaitForText(12, EntryPrompt(11) + "1234"));
+  EXPECT_EQ(session.Row(11), EntryPrompt(10) + "10");
+  EXPECT_EQ(session.CursorRow(), 12);
+  EXPECT_EQ(session.CursorColumn(), 48);
+  const std::vector<std::string> lines = HistoryAndScreen(session, 25);
+  for (int entry = 1; entry <= 10; ++entry) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), EntryPrompt(entry) + std::to_string(entry)), 1)
+        << entry;
+  }
   session.Type("\r0\r");
   ASSERT_TRUE(session.WaitFor(
       [&] { return CursorRowIs(session, kContinuePrompt); }));

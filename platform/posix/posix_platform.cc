@@ -230,7 +230,7 @@ class PosixPlatform : public Platform {
 
   bool StandardInputIsConsole() const override { return input_is_console_; }
   bool StandardOutputIsConsole() const override { return output_is_console_; }
-  StandardInputRead ReadStandardInput() override;
+  InputBuffer& StandardInput() override { return input_; }
   OutputBuffer& StandardOutput() override { return output_; }
 
   SystemVersion Version() const override { return {3, 30}; }
@@ -252,10 +252,8 @@ class PosixPlatform : public Platform {
   // be repainted.
   void ServiceSignals();
   void WaitForInputShowingScreen();
+  void AskWhereTheCursorIs();
   void Render(bool bell = false);
-  // Watched only while a terminal shows the screen, the one case where the
-  // bytes at hand must not be given before the screen is drawn.
-  void WatchInputAtHand() override { RenderBeforeScrolledOutFills(); }
   // Standard input from a file never makes a read wait, so without this
   // nothing would render until the input ends, and a long run would scroll
   // more lines than the screen keeps for the terminal's history. The screen
@@ -306,9 +304,25 @@ class PosixPlatform : public Platform {
   int wake_read_fd_ = -1;
   struct termios raw_ {};
 
-  // What the last read brought and is not yet taken is at_hand_.next to
-  // at_hand_.end.
+  // The next byte of standard input, by a read when nothing is left of
+  // the last one.
+  StandardInputRead ReceiveStandardInput();
+  // What the last read brought into `in_` and is not yet given. It is held
+  // in `input_`, unless a terminal shows the screen: then every byte comes
+  // through ReceiveStandardInput, which draws the screen before a long run
+  // of replies scrolls it past what it keeps, and `unlent_` holds the rest.
   uint8_t in_[65536];
+  class Input final : public InputBuffer {
+   public:
+    explicit Input(PosixPlatform& platform) : platform_(platform) {}
+    using InputBuffer::Hold;
+
+   private:
+    StandardInputRead Receive() override { return platform_.ReceiveStandardInput(); }
+    PosixPlatform& platform_;
+  };
+  Input input_{*this};
+  std::span<const uint8_t> unlent_;
   // Standard output, 64 KiB at a time.
   class Output final : public OutputBuffer {
    public:
@@ -363,7 +377,6 @@ PosixPlatform::PosixPlatform(const SystemCalls& calls)
       escape_delay_ms_(KeyDecoder::EscapeDelayMs(getenv("ESCDELAY"))) {
   signal(SIGPIPE, SIG_IGN);
   if (terminal_fd_ >= 0) renderer_ = MakeScreenWriter();
-  at_hand_.watched = renderer_ != nullptr;
   if (terminal_fd_ >= 0 || input_is_console_) InstallSignalHandlers();
 }
 
@@ -463,6 +476,58 @@ void PosixPlatform::InstallSignalHandlers() {
   SetDisposition(SIGWINCH, OnResizeSignal);
 }
 
+// Asks the terminal where its cursor is (ESC [ 6 n) and hands the answer
+// (ESC [ row ; column R) to the renderer; keys typed meanwhile go to the
+// decoder in order. Only where the keyboard is the terminal shown on and in
+// raw mode; a terminal that does not answer within a short time is taken
+// to have moved nothing.
+void PosixPlatform::AskWhereTheCursorIs() {
+  if (!input_is_console_ || !g_restore.raw || released_) return;
+  if (terminal_fd_ != 1 && terminal_fd_ != 0) return;
+  WriteTerminal("\x1b[6n");
+  constexpr int kAnswerWaitMs = 500;
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  std::string got;
+  for (;;) {
+    // The answer: the first ESC [ digits ; digits R.
+    for (size_t at = got.find("\x1b["); at != std::string::npos; at = got.find("\x1b[", at + 1)) {
+      size_t i = at + 2;
+      int row = 0;
+      while (i < got.size() && got[i] >= '0' && got[i] <= '9' && row < 100000) {
+        row = row * 10 + (got[i++] - '0');
+      }
+      if (i >= got.size() || got[i] != ';' || row == 0) continue;
+      ++i;
+      int column = 0;
+      while (i < got.size() && got[i] >= '0' && got[i] <= '9' && column < 100000) {
+        column = column * 10 + (got[i++] - '0');
+      }
+      if (i >= got.size() || column == 0 || got[i] != 'R') continue;
+      renderer_->CursorReported(row, column);
+      got.erase(at, i + 1 - at);
+      for (char c : got) decoder_.Feed(static_cast<uint8_t>(c));
+      return;
+    }
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= kAnswerWaitMs || got.size() > 4096) break;
+    struct pollfd fd {
+      0, POLLIN, 0
+    };
+    const int n = calls_.poll(&fd, 1, static_cast<int>(kAnswerWaitMs - waited));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    char bytes[256];
+    const ssize_t read_now = calls_.read(0, bytes, sizeof bytes);
+    if (read_now < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (read_now <= 0) break;
+    got.append(bytes, static_cast<size_t>(read_now));
+  }
+  for (char c : got) decoder_.Feed(static_cast<uint8_t>(c));
+}
+
 // Waits until standard input (a pipe, a file that grows) has something or
 // ends, acting on the signals that come meanwhile.
 void PosixPlatform::WaitForInputShowingScreen() {
@@ -494,6 +559,7 @@ void PosixPlatform::ServiceSignals() {
       TerminalSize terminal = SizeOf(terminal_fd_);
       if (terminal.rows > 0 && terminal.columns > 0) {
         renderer_->Resize(terminal.rows, terminal.columns);
+        if (renderer_->WantsCursorReport()) AskWhereTheCursorIs();
       }
     }
     repaint = true;
@@ -549,7 +615,7 @@ void PosixPlatform::ReleaseScreen() {
 
 PcKey PosixPlatform::ReadKey() {
   if (!input_is_console_) {
-    StandardInputRead read = ReadStandardInput();
+    StandardInputRead read = input_.Read();
     return read.status == StandardInputRead::Status::kByte
                ? CharacterKey(read.byte)
                : kCtrlBreakKey;
@@ -565,6 +631,8 @@ PcKey PosixPlatform::ReadKey() {
       output_.Flush();
       ServiceSignals();
       Render();
+      // Keys read while the terminal was asked where its cursor is.
+      if (decoder_.HasEvent()) continue;
     }
     struct pollfd fds[2] = {{0, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
     int n = calls_.poll(fds, wake_read_fd_ >= 0 ? 2 : 1,
@@ -577,7 +645,12 @@ PcKey PosixPlatform::ReadKey() {
       decoder_.Expire();
       continue;
     }
-    if (wake_read_fd_ >= 0 && (fds[1].revents & POLLIN)) ServiceSignals();
+    if (wake_read_fd_ >= 0 && (fds[1].revents & POLLIN)) {
+      // Acting on a resize may read the terminal (its answer to where the
+      // cursor is, and keys typed meanwhile): look again before reading.
+      ServiceSignals();
+      continue;
+    }
     if (fds[0].revents != 0) {
       uint8_t bytes[256];
       ssize_t got = calls_.read(0, bytes, sizeof bytes);
@@ -644,9 +717,12 @@ void PosixPlatform::EnterRawMode() {
 
 // --- standard handles --------------------------------------------------------
 
-StandardInputRead PosixPlatform::ReadStandardInput() {
+StandardInputRead PosixPlatform::ReceiveStandardInput() {
   RenderBeforeScrolledOutFills();
-  if (at_hand_.next == at_hand_.end) {
+  // Nothing is at hand (else the buffer would not ask); with a terminal
+  // showing the screen, the rest of the last read may be left.
+  std::span<const uint8_t> rest = unlent_;
+  if (rest.empty()) {
     output_.Flush();
     if (renderer_ && !ReadyToRead(calls_, 0)) {
       // Reading would block: show the screen first, and keep it shown
@@ -668,12 +744,16 @@ StandardInputRead PosixPlatform::ReadStandardInput() {
       return FailedRead(errno, 0, calls_);
     }
     if (n == 0) return StandardInputRead{};
-    at_hand_.next = in_;
-    at_hand_.end = in_ + n;
+    rest = {in_, static_cast<size_t>(n)};
   }
   StandardInputRead read;
   read.status = StandardInputRead::Status::kByte;
-  read.byte = *at_hand_.next++;
+  read.byte = rest[0];
+  if (renderer_) {
+    unlent_ = rest.subspan(1);
+  } else {
+    input_.Hold(rest.subspan(1));
+  }
   return read;
 }
 

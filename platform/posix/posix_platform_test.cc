@@ -41,12 +41,12 @@ std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-// What ReadStandardInput gives, one call per entry, until the end of input:
+// What the standard input buffer's Read gives, one call per entry, until the end of input:
 // a byte as itself, a failure as "<failed>".
 std::vector<std::string> ReadUntilEnd(Platform& platform) {
   std::vector<std::string> got;
   for (;;) {
-    const StandardInputRead read = platform.ReadStandardInput();
+    const StandardInputRead read = platform.StandardInput().Read();
     if (read.status == StandardInputRead::Status::kEnd) return got;
     got.push_back(read.status == StandardInputRead::Status::kByte
                       ? std::string(1, static_cast<char>(read.byte))
@@ -98,8 +98,8 @@ TEST(PosixStandardInputTest, RetriesAndShortReadsGiveTheBytesInOrder) {
   }
 }
 
-// A reader of many bytes takes what was read ahead (StandardInputAtHand and
-// TakeStandardInput) between single reads. For every size of short read,
+// A reader of many bytes takes what was read ahead (the standard input
+// buffer) between single reads. For every size of short read,
 // the two together give each byte once, in order, and the bytes at hand are
 // never more than the last read gave.
 TEST(PosixStandardInputTest, ShortReadsOfEverySizeMixedWithTakingTheBytesAtHand) {
@@ -114,17 +114,18 @@ TEST(PosixStandardInputTest, ShortReadsOfEverySizeMixedWithTakingTheBytesAtHand)
 
     std::string got;
     for (int turn = 0;; ++turn) {
-      std::span<const uint8_t> at_hand = platform->StandardInputAtHand();
+      InputBuffer& buffer = platform->StandardInput();
+      std::span<const uint8_t> at_hand = buffer.AtHand();
       ASSERT_EQ(got.size() + at_hand.size(), std::min(input.size(), system.input_reads * chunk));
       if (!at_hand.empty()) {
         // Half of what is at hand (at least one byte) on odd turns; none
         // on even ones, where the single read below takes the next byte.
         const size_t take = turn % 2 == 1 ? (at_hand.size() + 1) / 2 : 0;
         got.append(reinterpret_cast<const char*>(at_hand.data()), take);
-        platform->TakeStandardInput(take);
+        buffer.Take(take);
         if (take > 0) continue;
       }
-      const StandardInputRead read = platform->ReadStandardInput();
+      const StandardInputRead read = platform->StandardInput().Read();
       if (read.status == StandardInputRead::Status::kEnd) break;
       ASSERT_EQ(read.status, StandardInputRead::Status::kByte);
       got.push_back(static_cast<char>(read.byte));
@@ -143,7 +144,7 @@ TEST(PosixStandardInputTest, EndOfInputComesAfterEveryByteBeforeIt) {
   std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
   EXPECT_EQ(ReadUntilEnd(*platform), Split("ab"));
   EXPECT_EQ(ReadUntilEnd(*platform), Split("c"));
-  EXPECT_EQ(platform->ReadStandardInput().status, StandardInputRead::Status::kEnd);
+  EXPECT_EQ(platform->StandardInput().Read().status, StandardInputRead::Status::kEnd);
 }
 
 // A failed read is reported by the row of its error number, on a disk or a
@@ -159,9 +160,9 @@ TEST(PosixStandardInputTest, ReadFailuresAreDescribedByTheirRowAndLoseNoBytes) {
       system.input_type = type;
       system.reads = {{"ab"}, Read::Failing(error_number), {"c"}};
       std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
-      EXPECT_EQ(platform->ReadStandardInput().byte, 'a');
-      EXPECT_EQ(platform->ReadStandardInput().byte, 'b');
-      const StandardInputRead failed = platform->ReadStandardInput();
+      EXPECT_EQ(platform->StandardInput().Read().byte, 'a');
+      EXPECT_EQ(platform->StandardInput().Read().byte, 'b');
+      const StandardInputRead failed = platform->StandardInput().Read();
       EXPECT_EQ(failed.status, StandardInputRead::Status::kFailed);
       EXPECT_EQ(failed.failure, ReadFailureKind(error_number));
       EXPECT_EQ(failed.failed_unit_is_disk, type == S_IFREG || type == S_IFDIR || type == S_IFBLK);
@@ -179,12 +180,12 @@ TEST(PosixStandardInputTest, OutputIsFlushedBeforeEachReadOfTheDescriptor) {
   std::unique_ptr<Platform> platform = MakePosixPlatform(system.Calls());
   platform->StandardOutput().Write(Bytes("Amount? "));
   EXPECT_EQ(system.output, "");
-  EXPECT_EQ(platform->ReadStandardInput().byte, '1');
+  EXPECT_EQ(platform->StandardInput().Read().byte, '1');
   EXPECT_EQ(system.output, "Amount? ");
   platform->StandardOutput().Write(Bytes("1"));
-  EXPECT_EQ(platform->ReadStandardInput().byte, '2');
+  EXPECT_EQ(platform->StandardInput().Read().byte, '2');
   EXPECT_EQ(system.output, "Amount? ");
-  EXPECT_EQ(platform->ReadStandardInput().byte, '3');
+  EXPECT_EQ(platform->StandardInput().Read().byte, '3');
   EXPECT_EQ(system.output, "Amount? 1");
 }
 

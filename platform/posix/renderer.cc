@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "platform/posix/glyphs.h"
 
@@ -65,10 +66,73 @@ void TerminalRenderer::Invalidate() {
 }
 
 void TerminalRenderer::Resize(int terminal_rows, int terminal_columns) {
+  if (!resize_.pending) {
+    resize_.pending = true;
+    const bool known = active_ && !repaint_ && !too_small_shown_;
+    resize_.top = known ? view_.top : kUnknown;
+    resize_.rows = rows_;
+    const bool cursor_known = known && cursor_row_ != kUnknown && cursor_column_ != kUnknown;
+    resize_.cursor_row = cursor_known ? cursor_row_ : kUnknown;
+    resize_.cursor_column = cursor_known ? cursor_column_ : kUnknown;
+    resize_.reported_cursor_row = kUnknown;
+  }
   rows_ = std::clamp(terminal_rows, 1, kMaxRows);
   columns_ = std::clamp(terminal_columns, 1, kMaxColumns);
   shadow_rows_ = shadow_columns_ = 0;  // sized again by the next render
   Invalidate();
+}
+
+// Believed only as a resize can have moved the cursor: down by no more
+// rows than the terminal gained, up by no more than it lost, and along its
+// row not at all. Anything else (another program wrote to the terminal) is
+// taken as no move.
+void TerminalRenderer::CursorReported(int row, int column) {
+  if (!resize_.pending || resize_.cursor_row == kUnknown) return;
+  const int moved = row - resize_.cursor_row;
+  const int gained = rows_ - resize_.rows;
+  const bool along = column == resize_.cursor_column ||
+                     (resize_.cursor_column > columns_ && column == columns_);
+  const bool plausible = gained >= 0 ? moved >= 0 && moved <= gained : moved <= 0 && moved >= gained;
+  if (along && plausible) resize_.reported_cursor_row = row;
+}
+
+// Lines first.. of the order (the `window_scrolls` rows that left the
+// window since the last render, then the screen's rows), `count` of them,
+// go up through the terminal into its history, in order; its row r shows
+// line first + r - 1 now. Lines at or below 0 are the terminal's own
+// history, pulled back into view when it grew: they go back as they are.
+// Whole lines go, from their first column, whatever band is shown.
+void TerminalRenderer::PushThrough(const TextScreen& screen, long first, long count,
+                                   long window_scrolls, const View& view) {
+  if (count <= 0) return;
+  const long kept = std::min<long>(window_scrolls, static_cast<long>(scrolled_.rows));
+  const int width = std::min(columns_, screen.Width());
+  SetAttribute(7);
+  long next = first;
+  const long end = first + count;
+  while (next < end) {
+    const long chunk = std::min<long>(end - next, rows_);
+    for (long i = 0; i < chunk; ++i) {
+      const long j = next + i;
+      if (j < 1) continue;
+      const ScreenCell* cells = nullptr;
+      if (j > window_scrolls) {
+        cells = &screen.At(static_cast<int>(j - window_scrolls), 1);
+      } else if (j <= kept) {
+        cells = scrolled_.cells.data() +
+                static_cast<size_t>(j - 1) * static_cast<size_t>(screen.Width());
+      }
+      MoveTo(static_cast<int>(i + 1), 1, nullptr);
+      body_ += "\x1b[2K";
+      if (cells != nullptr) WriteLine(cells, width);
+    }
+    MoveTo(rows_, 1, nullptr);
+    body_.append(static_cast<size_t>(chunk), '\n');
+    next += chunk;
+  }
+  (void)view;
+  cursor_row_ = rows_;
+  cursor_column_ = kUnknown;
 }
 
 void TerminalRenderer::FitShadow(const TextScreen& screen) {
@@ -81,8 +145,8 @@ void TerminalRenderer::FitShadow(const TextScreen& screen) {
   repaint_ = true;
 }
 
-TerminalRenderer::View TerminalRenderer::ViewFor(
-    const TextScreen& screen) const {
+TerminalRenderer::View TerminalRenderer::ViewFor(const TextScreen& screen,
+                                                 int base_top) const {
   View view;
   if (rows_ < kMinRows || columns_ < kMinColumns) {
     view.too_small = true;
@@ -92,9 +156,11 @@ TerminalRenderer::View TerminalRenderer::ViewFor(
   int width = screen.Width();
   int row = std::clamp(screen.CursorRow(), 1, screen_rows);
   int column = std::clamp(screen.CursorColumn(), 1, width);
-  if (rows_ < screen_rows) {
-    view.top = std::clamp(row - rows_ + 1, 1, screen_rows - rows_ + 1);
-  }
+  // The viewport's top goes down only as far as the cursor needs, and up
+  // only as far as the cursor needs: rows above it stand in the terminal's
+  // history, and showing them again would show them twice.
+  view.top = std::max(std::max(row - rows_ + 1, 1), std::min(base_top, row));
+  view.top = std::min(view.top, std::max(screen_rows - 1, 1));
   if (columns_ < width) {
     // The band stays put while the cursor is inside it, and otherwise
     // moves by whole steps until it is.
@@ -131,7 +197,26 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   }
 
   FitShadow(screen);
-  View view = ViewFor(screen);
+  // Where the terminal's first row stands in the order of lines (the rows
+  // that left the window since the last render, then the screen's rows)
+  // after a resize, when the terminal said where its cursor went.
+  std::optional<long> top_line;
+  if (resize_.pending && resize_.top != kUnknown) {
+    long moved = 0;
+    if (resize_.reported_cursor_row != kUnknown && resize_.cursor_row != kUnknown) {
+      moved = resize_.reported_cursor_row - resize_.cursor_row;
+    }
+    top_line = resize_.top - moved;
+  }
+  resize_.pending = false;
+  const bool window = scrolls.count > 0 && !scrolls.lost && scrolls.top == 1 &&
+                      scrolls.bottom == screen.Rows() - 1;
+  const long window_scrolls = window ? scrolls.count : 0;
+  const int base_top =
+      cleared    ? 1
+      : top_line ? static_cast<int>(std::clamp<long>(*top_line - window_scrolls, 1, screen.Rows()))
+                 : view_.top;
+  View view = ViewFor(screen, base_top);
   if (view.too_small) {
     ShowTooSmall();
     if (cursor_visible_ != Known::kNo) {
@@ -150,28 +235,34 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
   // The shadow is in the terminal's coordinates: a viewport that moves in
   // any other way than down with the lines is drawn cell by cell over it.
   // The window is rows 1 to the screen's last but one.
-  bool window = scrolls.count > 0 && !scrolls.lost && scrolls.top == 1 &&
-                scrolls.bottom == screen.Rows() - 1;
   if (cleared) {
     if (repaint_) TakeOver();
     ClearTerminal();
     // Lines printed after the clear that already left the window still go
     // up through the terminal into its history (a redirected session shown
-    // on a terminal renders only at its end).
-    if (window) {
+    // on a terminal renders only at its end), and so do the screen's rows
+    // above a viewport that starts lower down.
+    const int shift = static_cast<int>(window_scrolls) + view.top - 1;
+    if (shift > 0) {
       view_ = view;
-      ScrollTerminal(screen, scrolls.count, scrolls.count, view);
+      view_.top = 1;
+      ScrollTerminal(screen, static_cast<int>(window_scrolls), shift, view);
     }
   } else if (repaint_) {
     TakeOver();
+    if (top_line) {
+      // The lines between the terminal's first row and the new viewport's
+      // top go up into its history, as they stand.
+      PushThrough(screen, *top_line, window_scrolls + view.top - *top_line,
+                  window_scrolls, view);
+    }
     EraseTerminal();
   } else if (view.left == view_.left && view.flow == view_.flow) {
-    int window_scrolls = window ? scrolls.count : 0;
     // How far the terminal's contents move up: the window's scrolls, and
     // the viewport following the cursor down.
-    int shift = view.top + window_scrolls - view_.top;
+    int shift = view.top + static_cast<int>(window_scrolls) - view_.top;
     if (shift > 0 && (window || scrolls.count == 0)) {
-      ScrollTerminal(screen, window_scrolls, shift, view);
+      ScrollTerminal(screen, static_cast<int>(window_scrolls), shift, view);
     }
   }
   view_ = view;
@@ -290,6 +381,14 @@ void TerminalRenderer::ScrollTerminal(const TextScreen& screen,
            static_cast<size_t>(j - 1) * static_cast<size_t>(screen.Width()) +
            (view.left - 1);
   };
+  // A line that goes into the history goes whole, from its first column,
+  // as much of it as the terminal is wide: not cut to the band shown.
+  const int whole_width = std::min(columns_, screen.Width());
+  const long band_offset = view.left - 1;
+  auto whole_line = [&](long j) -> const ScreenCell* {
+    const ScreenCell* cells = line(j);
+    return cells != nullptr ? cells - band_offset : nullptr;
+  };
   long first = static_cast<long>(view_.top) + flow;
   long last = first + shift - 1;
 
@@ -297,7 +396,15 @@ void TerminalRenderer::ScrollTerminal(const TextScreen& screen,
   int leaving = std::min(shift, flow);
   for (int row = 1; row <= leaving; ++row) {
     const ScreenCell* cells = line(view_.top + row - 1);
-    if (cells != nullptr) DrawRow(row, cells, width);
+    if (cells == nullptr) continue;
+    if (band_offset == 0) {
+      DrawRow(row, cells, width);
+    } else {
+      MoveTo(row, 1, nullptr);
+      SetAttribute(7);
+      body_ += "\x1b[2K";
+      WriteLine(whole_line(view_.top + row - 1), whole_width);
+    }
   }
 
   SetAttribute(7);  // lines come in and rows are erased in the default colours
@@ -321,7 +428,11 @@ void TerminalRenderer::ScrollTerminal(const TextScreen& screen,
     }
     cursor_row_ = row;
     cursor_column_ = 1;
-    WriteLine(line(j), width);
+    if (j <= last - flow) {
+      WriteLine(whole_line(j), whole_width);  // it goes on up
+    } else {
+      WriteLine(line(j), width);
+    }
   }
   // The last line is on the terminal's row `row`; it goes up to the flow's
   // bottom row, which takes as many line feeds as there are rows below.

@@ -86,6 +86,12 @@ class TerminalRenderer : public ScreenWriter {
   void Invalidate() override;
   // The terminal's size changed (its whole size); the next Render repaints.
   void Resize(int terminal_rows, int terminal_columns) override;
+  // After a resize the terminal's cursor is on this row: a terminal that
+  // pulls lines back from its history as it grows (or pushes them there as
+  // it shrinks) moved what it shows by as many rows as the cursor moved,
+  // and the repaint keeps those lines in its history once each.
+  void CursorReported(int row, int column) override;
+  bool WantsCursorReport() const override { return resize_.pending && resize_.cursor_row != kUnknown; }
 
   // The bytes that give the terminal back after the last Render: the label
   // line erased, auto-wrap on, default colours, the cursor visible. Empty if
@@ -115,7 +121,11 @@ class TerminalRenderer : public ScreenWriter {
     friend bool operator==(const View&, const View&) = default;
   };
 
-  View ViewFor(const TextScreen& screen) const;
+  // The viewport for the screen's cursor, its top no higher than
+  // `base_top` unless the cursor is.
+  View ViewFor(const TextScreen& screen, int base_top) const;
+  void PushThrough(const TextScreen& screen, long first, long count, long window_scrolls,
+                   const View& view);
   void TakeOver();
   void ClearTerminal();
   void EraseTerminal();
@@ -153,6 +163,16 @@ class TerminalRenderer : public ScreenWriter {
   bool repaint_ = true;  // the shadow does not match the terminal
   bool too_small_shown_ = false;
   View view_;
+  // What the terminal showed when it was resized, until the next render.
+  struct PendingResize {
+    bool pending = false;
+    int top = kUnknown;          // the viewport's top then
+    int rows = 0;                // the terminal's rows then
+    int cursor_row = kUnknown;   // the terminal's cursor then
+    int cursor_column = kUnknown;
+    int reported_cursor_row = kUnknown;  // where the terminal says it is now
+  };
+  PendingResize resize_;
   // What the terminal shows, shadow_rows_ x shadow_columns_ from its top
   // left (terminal coordinates): no view reaches further.
   std::vector<ScreenCell> shadow_;

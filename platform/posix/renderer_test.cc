@@ -606,7 +606,10 @@ TEST(RendererViewportTest, RandomUpdatesAlwaysShowTheCursorsPartOfTheScreen) {
       int left = cursor_column - t.Cursor().col;
       ASSERT_GE(top, 1);
       ASSERT_GE(left, 1);
-      ASSERT_LE(top + std::min(t.rows_, 25) - 1, 25);
+      // The view may end above the terminal's last row (rows below the
+      // screen's end blank): its top stays where rows above it went into
+      // the history, and goes no higher than the cursor needs.
+      ASSERT_LE(top, std::max(1, cursor_row));
       ASSERT_LE(left + std::min(t.columns_, width) - 1, width);
       ASSERT_NO_FATAL_FAILURE(t.ExpectTerminalShowsScreen(top, left));
       ASSERT_TRUE(t.cursor_visible_);

@@ -24,6 +24,13 @@ class ScreenWriter {
   virtual void Invalidate() = 0;
   // The terminal's size changed.
   virtual void Resize(int terminal_rows, int terminal_columns) = 0;
+  // Whether to ask the terminal where its cursor is after a resize, and
+  // its answer (row and column from 1).
+  virtual bool WantsCursorReport() const { return false; }
+  virtual void CursorReported(int row, int column) {
+    (void)row;
+    (void)column;
+  }
   // The bytes that give the terminal back after the last Render.
   virtual std::string_view Release() = 0;
   // Modes were changed that must be given back, also by a signal handler.

@@ -8,7 +8,7 @@
 //   system.reads = {{"10"}, Read::Failing(EINTR), {"0\nN\n"}};
 //   system.writes = {Write::AtMost(3), Write::Failing(EAGAIN)};
 //   auto platform = MakePosixPlatform(system.Calls());
-//   ... platform->ReadStandardInput() gives '1', '0', '0', '\n', ...
+//   ... platform->StandardInput().Read() gives '1', '0', '0', '\n', ...
 //   ... system.output holds every byte written to standard output
 //
 // A script past its end reads as the end of input and takes every byte
