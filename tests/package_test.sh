@@ -86,9 +86,12 @@ if ! command -v lintian >/dev/null; then
   echo "lintian is missing: the package is not linted"
 else
   suppressed=()
-  # A static program embeds the libraries it links, and lintian takes a
-  # static-pie one for a shared library: both by design of that build.
-  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  # A static program embeds the libraries it links, lintian takes a
+  # static-pie one for a shared library and calls a plain static one (the
+  # cross builds where the C library has no static-pie) an error: all by
+  # design of that build.
+  [[ -n $needed ]] ||
+    suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites,statically-linked-binary)
   tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
   [[ -z $tags ]] || fail "lintian --pedantic: $tags"
 fi
@@ -200,9 +203,12 @@ if ! command -v lintian >/dev/null; then
   echo "lintian is missing: the package is not linted"
 else
   suppressed=()
-  # A static program embeds the libraries it links, and lintian takes a
-  # static-pie one for a shared library: both by design of that build.
-  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  # A static program embeds the libraries it links, lintian takes a
+  # static-pie one for a shared library and calls a plain static one (the
+  # cross builds where the C library has no static-pie) an error: all by
+  # design of that build.
+  [[ -n $needed ]] ||
+    suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites,statically-linked-binary)
   tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
   [[ -z $tags ]] || fail "lintian --pedantic: $tags"
 fi
