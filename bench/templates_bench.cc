@@ -19,7 +19,8 @@
 #include "templates/template_field.h"
 #include "templates/templates.h"
 #include "ledger/ordering.h"
-#include "platform/fake_platform.h"
+#include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
@@ -101,25 +102,17 @@ void BM_Snprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_Snprintf);
 
-// The in-memory platform with standard output redirected, set up before the
-// Console that reads its route.
-struct RedirectedMachine {
-  RedirectedMachine() {
-    platform.output_is_console = false;
-  }
-  FakePlatform platform;
-  RunState run{.output_redirected = true};
-};
-
-// A template printer writing into that machine, as in a redirected run.
-struct RedirectedPrinter : RedirectedMachine {
-  // Keeps the recorded output from growing without bound.
+// A template printer on the in-memory machine with standard output
+// redirected, as in a redirected run.
+struct RedirectedPrinter {
+  // Keeps the recorded output from growing without bound, now and then: a
+  // look at its size would copy all of it.
   void DropOutput() {
-    if (platform.Output().size() > (1 << 19)) platform.ClearOutput();
+    if (++printed % 4096 == 0) rig.platform.ClearOutput();
   }
-  Console console{platform, run};
-  TextSpace space{64 * 1024};
-  TemplatePrinter templates{console, space, Hardware()};
+  int printed = 0;
+  testing::MachineRig rig{testing::kOutputRedirected};
+  TemplatePrinter& templates = rig.templates();
 };
 
 void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
@@ -132,14 +125,14 @@ void BM_PrintTemplatedItem(benchmark::State& state, const char* picture) {
     printer.DropOutput();
   }
 }
-BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, "CREDIT: $$###,###.##");
+BENCHMARK_CAPTURE(BM_PrintTemplatedItem, credit_line, testing::kCreditTemplate);
 
 // The ledger's posting lines: the debit and the credit template taking
 // turns (each change copies the template, as every statement of another
 // template does), then the balance template, each given as its constant.
 void BM_PostingLines(benchmark::State& state) {
-  static constexpr TextConstant kTemplates[] = {"DEBIT:  $$###,###.##", "CREDIT: $$###,###.##",
-                                                "Your Balance is $$##,###,###.##"};
+  static constexpr TextConstant kTemplates[] = {testing::kDebitTemplate, testing::kCreditTemplate,
+                                                testing::kBalanceTemplate};
   RedirectedPrinter printer;
   TemplatePrinter& templates = printer.templates;
   size_t i = 0;
@@ -156,7 +149,7 @@ BENCHMARK(BM_PostingLines);
 void BM_MoneyLine(benchmark::State& state) {
   const TemplateField field = FieldOf(kCreditField);
   MoneyLine line;
-  line.Plan(field, TextConstant("CREDIT: ").Bytes(), {});
+  line.Plan(field, TextConstant(testing::Label(testing::kCreditTemplate)).Bytes(), {});
   char room[MoneyLine::kRoom];
   size_t i = 0;
   for (auto _ : state) {

@@ -60,6 +60,8 @@ PARTS = [
      {"files": ["console.h", "console.cc", "platform.h"]}),
     ("template held, scanned, changed",
      {"files": ["templates.h", "templates.cc", "text_value.cc"]}),
+    ("byte scans and copies (runtime/byte_scan.h in the vector unit, libc's memmove)",
+     {"files": ["byte_scan.h", "emmintrin.h"], "names": ["memmove"]}),
     ("reading and scanning replies (line editor, input glue)",
      {"names": ["LineEntry::", "PromptedInput::"]}),
     ("the ledger's loop, its comparisons",
@@ -84,6 +86,7 @@ def part(dso, sym, src):
     return REST
 
 samples = {}
+rest_by_file = {}
 for line in open(report):
     fields = [f.strip() for f in line.split("|")]
     if len(fields) < 5 or not fields[1].isdigit():
@@ -91,6 +94,8 @@ for line in open(report):
     _, count, dso, sym, src = fields[:5]
     key = part(dso, sym, src)
     samples[key] = samples.get(key, 0) + int(count)
+    if key == REST:
+        rest_by_file[src] = rest_by_file.get(src, 0) + int(count)
 
 def built(kind, name):
     if kind == "files":
@@ -110,4 +115,8 @@ print(f"time per amount by part ({total} samples at {frequency} Hz, "
       f"{total * ns_per_sample / amounts:.0f} ns per amount in all):")
 for key, count in sorted(samples.items(), key=lambda kv: -kv[1]):
     print(f"  {count * ns_per_sample / amounts:6.1f} ns  {100 * count / total:5.1f}%  {key}")
+# Where the rest's time is, so that a new file finds its part.
+largest = sorted(rest_by_file.items(), key=lambda kv: -kv[1])[:4]
+print("  the rest's largest source files: " + ", ".join(
+    f"{src} {count * ns_per_sample / amounts:.1f} ns" for src, count in largest))
 PY

@@ -62,8 +62,8 @@ class Console {
   // --- character services ---
   void PutChar(uint8_t c) { PutBytes({&c, 1}); }
   // Each byte as PutChar gives it, with no FitRule, then the statement's
-  // ending as EndStatement gives it. Inline: a template's money line and a
-  // reply's echo come this way, and most bytes go out with no look at them
+  // ending as EndStatement gives it. Inline: every item and a template's
+  // money line come this way, and most bytes go out with no look at them
   // one by one.
   [[gnu::always_inline]] void PutBytes(std::span<const uint8_t> bytes,
                                        ItemEnd end = ItemEnd::kKeepPosition) {

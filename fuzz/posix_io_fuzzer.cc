@@ -13,9 +13,9 @@
 //     is then a prefix of the other run's, and the end is SIGPIPE for
 //     EPIPE, else status 1 with its line on standard error;
 //   - the platform's calls driven directly in an order the fuzzer chooses
-//     (reading and taking from the standard input buffer,
-//     WriteStandardOutput of small and of oversized pieces, the lent room
-//     with CommitStandardOutput, FlushStandardOutput): every byte of input
+//     (reading and taking from the standard input buffer, the output
+//     buffer's Write of small and of oversized pieces, its room with
+//     Commit, Flush): every byte of input
 //     arrives once, in order, with each failure and end where it was put,
 //     and standard output receives exactly the bytes handed over, in order,
 //     by every flush.

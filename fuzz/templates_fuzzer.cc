@@ -29,15 +29,12 @@
 #include <variant>
 #include <vector>
 
-#include "console/console.h"
 #include "numbers/arithmetic.h"
 #include "numbers/decimal_digits.h"
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
-#include "runtime/run_state.h"
 #include "templates/template_field.h"
 #include "templates/templates.h"
-#include "text/text_space.h"
+#include "tests/machine_rig.h"
 #include "text/text_value.h"
 
 namespace varnhold {
@@ -56,16 +53,10 @@ struct Printed {
 };
 
 Printed Print(ArithmeticPath path, std::string_view picture, const std::vector<Value>& values) {
-  FakePlatform platform;
-  platform.output_is_console = false;
-  platform.input_is_console = false;
-  RunState run;
-  run.input_redirected = true;
-  run.output_redirected = true;
-  TextSpace space(4096);
-  Console console(platform, run);
-  const Arithmetic arithmetic(path);
-  TemplatePrinter printer(console, space, arithmetic);
+  testing::MachineRig machine({.input_redirected = true, .output_redirected = true, .path = path});
+  FakePlatform& platform = machine.platform;
+  platform.text_space_room = 4096;
+  TemplatePrinter& printer = machine.templates();
   Printed printed;
   try {
     printer.BeginTemplate(TextConstant(picture));
@@ -145,8 +136,8 @@ void CheckDigits(const DecimalDigits& d, double value) {
 
 // The layout alone, on every numeric field of the template, in a buffer of
 // exactly its size; for a Single, also the short way of the money fields
-// (LayoutCents from its hundredths), which must lay out the same characters
-// wherever it takes the value.
+// (a money line with no literals, from its hundredths), which must lay out
+// the same characters wherever it takes the value.
 void CheckLayouts(std::string_view picture, const DecimalDigits& digits,
                   std::optional<float> single = std::nullopt) {
   const std::unique_ptr<uint8_t[]> bytes(new uint8_t[picture.size()]);
@@ -174,14 +165,14 @@ void CheckLayouts(std::string_view picture, const DecimalDigits& digits,
     if (!single) continue;
     const std::optional<Cents> cents = SingleInCents(*single);
     if (!cents) continue;
-    auto* short_out = reinterpret_cast<char(*)[kLayoutBufferSize]>(new char[kLayoutBufferSize]);
-    const std::unique_ptr<char[]> short_owner(*short_out);
-    const size_t short_length = LayoutCents(field, *cents, *short_out);
-    if (short_length != 0 && std::string_view(*short_out, short_length) !=
-                                 std::string_view(*out, length)) {
+    MoneyLine line;
+    if (!line.Plan(field, {}, {})) continue;
+    char room[MoneyLine::kRoom];
+    const std::string_view laid_out = line.LayOut(*cents, room);
+    if (!laid_out.empty() && laid_out != std::string_view(*out, length)) {
       std::fprintf(stderr, "%.9g: '%.*s' from hundredths, '%.*s' from digits\n",
-                   static_cast<double>(*single), static_cast<int>(short_length), *short_out,
-                   static_cast<int>(length), *out);
+                   static_cast<double>(*single), static_cast<int>(laid_out.size()),
+                   laid_out.data(), static_cast<int>(length), *out);
       Fail("the money field's short way lays out other characters");
     }
   }

@@ -180,8 +180,10 @@ DecimalDigits IntegerDecimalDigits(int32_t value) {
 // (for s >= 2 the difference of the numerators is odd; s = 1 and below give
 // whole cents), which is at least 1 / (100m) > 4 x 10^-10 of the value. So
 // the digits and the value lie on the same side of every half-cent and
-// round to the same cents. bench/checks/cents_check.cc compares the two on
-// every half-cent and on hundreds of millions of other values.
+// round to the same cents. templates/templates_test.cc compares the money
+// line from these cents with the layout of the sixteen digits on every
+// half-cent, every amount of up to four decimals below a million and
+// random Singles.
 //
 // Why a Double computes floor(x + 1/2) for x = 100m / 2^s exactly. The
 // product x has at most 31 significant bits (100m < 2^31), so the multiply

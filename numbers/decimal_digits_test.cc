@@ -144,8 +144,8 @@ TEST_P(DecimalDigitsTest, SinglesAgreeWithTheirExactExpansion) {
 
 // The cents of a Single from its bits: rounded half away from zero, exact
 // halves included, the sign kept through a rounding to zero, nothing from
-// 2^23 on. (bench/checks/cents_check.cc compares them with the sixteen
-// digits' rounding on every half-cent.)
+// 2^23 on. (templates/templates_test.cc compares them, laid out, with the
+// sixteen digits' rounding on every half-cent.)
 TEST(DecimalDigitsInCentsTest, CentsFromTheBits) {
   const struct {
     float value;

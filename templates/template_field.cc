@@ -571,16 +571,4 @@ std::string_view MoneyLine::LayOutInPieces(char (&room)[kRoom], char* digits, ui
   return {start, static_cast<size_t>(point + tail_length_ - start)};
 }
 
-// The field alone, as a money line with no literals.
-size_t LayoutCents(const TemplateField& field, const Cents& cents,
-                   char (&buffer)[kLayoutBufferSize]) {
-  MoneyLine line;
-  if (!line.Plan(field, {}, {})) return 0;
-  char room[MoneyLine::kRoom];
-  const std::string_view laid_out = line.LayOut(cents, room);
-  if (laid_out.empty()) return 0;
-  std::memcpy(buffer, laid_out.data(), laid_out.size());
-  return laid_out.size();
-}
-
 }  // namespace varnhold

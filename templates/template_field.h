@@ -101,21 +101,10 @@ inline constexpr size_t kLayoutBufferSize = 34;
 size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
                     char exponent_letter, char (&out)[kLayoutBufferSize]);
 
-// LayoutNumber of an amount in hundredths (SingleInCents) in a fixed field
-// of two decimals: the same characters as LayoutNumber gives for the digits
-// of that amount, rounded to the field, or 0 with nothing written when the
-// field is another kind or the number would take the exponential form
-// (which rounds the unrounded digits to a place of its own).
-//
-//   "$$###,###.##", 6709            -> "     $67.09"
-//   "$$###,###.##", negative, 0     -> "     -$0.00"
-//   "$$###,###.##", 99999999        -> "%$999,999.99"
-size_t LayoutCents(const TemplateField& field, const Cents& cents,
-                   char (&out)[kLayoutBufferSize]);
-
 // A money line: a fixed field of two decimals with the literal text before
 // and after it, worked out once so that each amount is laid out straight
-// from its hundredths into one run of bytes (LayoutCents is the field alone).
+// from its hundredths into one run of bytes: the same characters as the
+// literals and LayoutNumber of that amount's digits, rounded to the field.
 //
 //   Plan("$$###,###.##", "CREDIT: ", ""); LayOut({false, 6709})     -> "CREDIT:       $67.09"
 //   Plan("$$###,###.##", "", "|");       LayOut({false, 99999999}) -> "%$999,999.99|"
@@ -133,8 +122,6 @@ class MoneyLine {
   static constexpr size_t kLiteralRoom = 32;
   static constexpr size_t kAfterRoom = 28;
   static constexpr size_t kRoom = 128;
-  // What LayOutInPlace may write at its `out`.
-  static constexpr size_t kInPlaceRoom = 64;
 
   // False, with the line unusable, when the field is not a fixed numeric
   // one of two decimals no wider than TemplateField::kMaxWidth, or a literal
@@ -142,19 +129,20 @@ class MoneyLine {
   // after it.
   bool Plan(const TemplateField& field, std::span<const uint8_t> before,
             std::span<const uint8_t> after);
-  // The literal before, the amount laid out as LayoutCents lays it out, and
-  // the literal after, somewhere in `room`; empty when the amount takes the
+  // The literal before, the amount laid out in the field, and the literal
+  // after, somewhere in `room`; empty when the amount takes the
   // exponential form in this field (which only LayoutNumber lays out).
   // REQUIRES: Plan returned true.
   std::string_view LayOut(Cents cents, char (&room)[kRoom]) const;
-  // The same line for an amount that fits its field with room to spare,
-  // laid out at `out`, which has kInPlaceRoom bytes: the bytes past the line
-  // are scribbled on, none before it. Its length; 0, with nothing written,
-  // for any other amount. So a line can be laid out where it is sent from,
-  // and is never read back in pieces.
-  size_t LayOutInPlace(Cents cents, char* out) const;
 
  private:
+  // What LayOutInPlace may write at its `out`.
+  static constexpr size_t kInPlaceRoom = 64;
+  // The line for an amount that fits its field with room to spare, laid
+  // out at `out`, which has kInPlaceRoom bytes: the bytes past the line are
+  // scribbled on, none before it. Its length; 0, with nothing written, for
+  // any other amount.
+  size_t LayOutInPlace(Cents cents, char* out) const;
   // Where the point goes in the room: far enough in for the widest field,
   // its "%" and four more, and a full literal room before them all.
   static constexpr size_t kPoint = 64;

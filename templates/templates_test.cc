@@ -5,40 +5,41 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <variant>
 
-#include "platform/fake_platform.h"
 #include "runtime/error.h"
+#include "tests/dialogue.h"
+#include "tests/machine_rig.h"
 
 namespace varnhold {
 namespace {
 
-constexpr const char* kBalance = "Your Balance is $$##,###,###.##";
-constexpr const char* kTotal = "Final Total: $$##,###,###.##";
-constexpr const char* kCredit = "CREDIT: $$###,###.##";
-constexpr const char* kDebit = "DEBIT:  $$###,###.##";
+// The ledger's money-line templates.
+constexpr const char* kBalance = testing::kBalanceTemplate;
+constexpr const char* kTotal = testing::kTotalTemplate;
+constexpr const char* kCredit = testing::kCreditTemplate;
+constexpr const char* kDebit = testing::kDebitTemplate;
+
+using testing::kOutputRedirected;
+using testing::MachineRig;
 
 using Value = std::variant<float, double, int16_t, int32_t, std::string>;
 
-// The machine, set up before the Console that reads its route.
-struct Machine {
-  explicit Machine(bool redirected) {
-    platform_.output_is_console = !redirected;
-    run_.output_redirected = redirected;
-  }
-  FakePlatform platform_;
-  RunState run_;
-};
-
-class TemplatesTest : public ::testing::Test, protected Machine {
+// A template printer on the in-memory machine, standard output redirected
+// (the keyboard still read) or on the screen.
+class TemplatesTest : public ::testing::Test {
  protected:
-  explicit TemplatesTest(bool redirected = true) : Machine(redirected) {}
+  explicit TemplatesTest(bool redirected = true)
+      : rig_(redirected ? kOutputRedirected : testing::MachineSetup{}) {}
 
   // Everything written since the last call.
   std::string Output() {
@@ -87,10 +88,11 @@ class TemplatesTest : public ::testing::Test, protected Machine {
     return code;
   }
 
-  Console console_{platform_, run_};
-  TextSpace space_{64 * 1024};
-  Arithmetic arithmetic_{ArithmeticPath::kHardware};
-  TemplatePrinter templates_{console_, space_, arithmetic_};
+  MachineRig rig_;
+  FakePlatform& platform_ = rig_.platform;
+  Console& console_ = rig_.console();
+  TextSpace& space_ = rig_.texts();
+  TemplatePrinter& templates_ = rig_.templates();
   size_t taken_ = 0;
 };
 
@@ -247,10 +249,10 @@ TEST_F(TemplatesTest, MoneyFieldsMatchExactHalfAwayRounding) {
   for (int i = 0; i < 20000; ++i) {
     float value = mantissa(random) * std::pow(10.0f, static_cast<float>(scale(random)));
     if (i % 4 == 0) value = std::round(value * 1000.0f) / 1000.0f;  // ties
-    ASSERT_EQ(Line(kBalance, value), "Your Balance is " + ExpectedMoney(value, 15))
+    ASSERT_EQ(Line(kBalance, value), std::string(testing::Label(kBalance)) + ExpectedMoney(value, 15))
         << value;
     if (std::fabs(value) < 1e9f) {
-      ASSERT_EQ(Line(kCredit, value), "CREDIT: " + ExpectedMoney(value, 12))
+      ASSERT_EQ(Line(kCredit, value), std::string(testing::Label(kCredit)) + ExpectedMoney(value, 12))
           << value;
     }
   }
@@ -510,37 +512,100 @@ std::vector<std::pair<std::string, TemplateField>> TwoDecimalFieldForms() {
   return forms;
 }
 
-// The layout from hundredths against the layout from the sixteen digits,
-// in fields of two decimals with every sign, fill and dollar form, with and
-// without commas, narrow and wide (the "%" form and, past it, no layout from
-// hundredths at all).
-TEST(LayoutCentsTest, SameCharactersAsFromTheDigitsInEveryFieldOfTwoDecimals) {
-  const Arithmetic arithmetic(ArithmeticPath::kHardware);
-  std::mt19937 random(7);
-  std::uniform_int_distribution<uint32_t> bits(0, 0x4B000000u);  // below 2^23
-  std::vector<float> values = {0.0f, -0.0f, 0.005f, 0.125f, -0.125f, -0.004f, 0.05f,
-                               0.995f, 9.995f, 999.995f, 1234.5f, 8388607.5f, -8388607.5f};
-  for (int i = 0; i < 2000; ++i) {
-    const float value = std::bit_cast<float>(bits(random) | (i % 2 == 0 ? 0 : 0x80000000u));
-    values.push_back(value);
-  }
-  int laid_out_from_cents = 0;
-  for (const auto& [picture, field] : TwoDecimalFieldForms()) {
-    for (float value : values) {
-      const std::optional<Cents> cents = SingleInCents(value);
-      ASSERT_TRUE(cents.has_value()) << value;
-      char from_cents[kLayoutBufferSize];
-      const size_t length = LayoutCents(field, *cents, from_cents);
-      if (length == 0) continue;
-      ++laid_out_from_cents;
-      char from_digits[kLayoutBufferSize];
-      const size_t expected_length =
-          LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', from_digits);
-      ASSERT_EQ(std::string(from_cents, length), std::string(from_digits, expected_length))
-          << "'" << picture << "' " << value;
+// The money line's digits from the hundredths against the general way's
+// from the sixteen digits, on every value where they could part: in the
+// ledger's two money fields, with and without the literal before them,
+// every amount of up to four decimals below a million of either sign (as
+// typed amounts are stored), every Single that ends in exactly a
+// half-cent below 2^23 and its neighbours on either side, and random
+// Singles below 2^23. Spread over a few threads, so that the test command
+// stays within a minute on a loaded machine.
+TEST(MoneyLineAgreementTest, SameBytesAsTheGeneralWayOnEveryValueWhereTheyCouldPart) {
+  struct Line {
+    std::string before;
+    TemplateField field;
+    MoneyLine line;
+  };
+  const auto field_of = [](const char* picture) {
+    std::vector<TemplateToken> tokens;
+    ParseTemplate(TextConstant(picture).Bytes(), tokens);
+    return tokens.at(0).field;
+  };
+  std::vector<Line> lines;
+  for (const char* picture : {"$$##,###,###.##", "$$###,###.##"}) {
+    for (const std::string_view before : {std::string_view(), testing::Label(kBalance)}) {
+      Line line{std::string(before), field_of(picture), {}};
+      ASSERT_TRUE(line.line.Plan(line.field, TextConstant(before).Bytes(), {}));
+      lines.push_back(std::move(line));
     }
   }
-  EXPECT_GT(laid_out_from_cents, 100000);
+  std::atomic<uint64_t> compared{0};
+  std::atomic<bool> failed{false};
+  std::mutex report_lock;
+  std::string report;
+  // False, with the first difference reported, when the two ways part.
+  const auto same = [&](const Arithmetic& arithmetic, float value) {
+    const std::optional<Cents> cents = SingleInCents(value);
+    if (!cents) return true;
+    const DecimalDigits digits = SingleDecimalDigits(arithmetic, value);
+    for (const Line& line : lines) {
+      char general[kLayoutBufferSize];
+      const std::string expected =
+          line.before + std::string(general, LayoutNumber(line.field, digits, 'E', general));
+      char room[MoneyLine::kRoom];
+      const std::string_view laid_out = line.line.LayOut(*cents, room);
+      // Refused: the general way takes the exponential form then.
+      if (laid_out.empty() ? expected.find('E') == std::string::npos : laid_out != expected) {
+        const std::lock_guard<std::mutex> hold(report_lock);
+        if (!failed.exchange(true)) {
+          char text[64];
+          std::snprintf(text, sizeof text, "%.9g (bits %08X)", value, std::bit_cast<uint32_t>(value));
+          report = std::string(text) + ": '" + std::string(laid_out) + "', not '" + expected + "'";
+        }
+        return false;
+      }
+    }
+    return true;
+  };
+  constexpr unsigned kWorkers = 6;
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      uint64_t count = 0;
+      for (ArithmeticPath path : {ArithmeticPath::kHardware, ArithmeticPath::kSoftware}) {
+        const Arithmetic arithmetic(path);
+        // m / 10^k for k <= 4 and |m| < 10^6.
+        for (int k = 0; k <= 4 && !failed; ++k) {
+          const double scale = std::pow(10.0, k);
+          for (int64_t m = w; m < 1000000 && !failed; m += kWorkers) {
+            const auto value = static_cast<float>(static_cast<double>(m) / scale);
+            if (!same(arithmetic, value) || !same(arithmetic, -value)) return;
+            count += 2;
+          }
+        }
+      }
+      const Arithmetic arithmetic(ArithmeticPath::kHardware);
+      // Every half-cent below 2^23: m / 8 with m odd, and its neighbours.
+      for (uint32_t m = 1 + 2 * w; m < (uint32_t{1} << 26) && !failed; m += 2 * kWorkers) {
+        const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(m) / 8);
+        for (uint32_t b : {bits - 1, bits, bits + 1}) {
+          if (!same(arithmetic, std::bit_cast<float>(b))) return;
+          ++count;
+        }
+      }
+      std::mt19937 random(w);
+      std::uniform_int_distribution<uint32_t> bits(0, 0x4AFFFFFFu);
+      for (int i = 0; i < 200000 && !failed; ++i) {
+        const uint32_t sign = i % 2 == 0 ? 0 : 0x80000000u;
+        if (!same(arithmetic, std::bit_cast<float>(bits(random) | sign))) return;
+        ++count;
+      }
+      compared += count;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_FALSE(failed) << report;
+  EXPECT_GT(compared.load(), uint64_t{100'000'000});
 }
 
 // The money line against the general way: in every field form of the test
@@ -566,7 +631,6 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
   int fitted = 0;
   int overflowed = 0;
   int refused = 0;
-  int in_place = 0;
   for (const auto& [picture, field] : TwoDecimalFieldForms()) {
     for (const auto& [before, after] : literals) {
       MoneyLine line;
@@ -591,24 +655,12 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
         ASSERT_EQ(laid_out, before + from_digits + after)
             << "'" << picture << "' " << value << " after '" << before << "'";
         ++(from_digits[0] == '%' ? overflowed : fitted);
-        // In place: the same bytes, or none at all, and nothing written
-        // before the line (there the output already sent would be).
-        char placed[16 + MoneyLine::kInPlaceRoom];
-        std::memset(placed, '~', sizeof placed);
-        const size_t length = line.LayOutInPlace(*cents, placed + 16);
-        ASSERT_EQ(std::string_view(placed, 16), std::string(16, '~')) << picture << value;
-        if (length != 0) {
-          ASSERT_EQ(std::string_view(placed + 16, length), laid_out)
-              << "'" << picture << "' " << value << " after '" << before << "'";
-          ++in_place;
-        }
       }
     }
   }
   EXPECT_GT(fitted, 10000);
   EXPECT_GT(overflowed, 1000);
   EXPECT_GT(refused, 1000);
-  EXPECT_GT(in_place, fitted / 2);
 }
 
 TEST(MoneyLineTest, PlansOnlyFixedFieldsOfTwoDecimalsAndLiteralsThatFit) {
@@ -658,17 +710,16 @@ TEST_F(TemplatesTest, KeptTemplatesPrintAsFreshlyParsedOnes) {
   TextVariable variable(space_);
   char reused[64];  // other bytes in the same place, statement after statement
   auto fresh = [&](const std::string& picture, float value) {
-    Machine machine(true);
-    Console console(machine.platform_, machine.run_);
-    TextSpace space(4096);
-    TemplatePrinter printer(console, space, arithmetic_);
+    MachineRig machine(kOutputRedirected);
+    machine.platform.text_space_room = 4096;
+    TemplatePrinter& printer = machine.templates();
     try {
       printer.BeginTemplate(TextConstant(picture));
       printer.PrintTemplatedItem(value, ItemEnd::kEndLine);
     } catch (const RuntimeError& e) {
-      return "error " + std::to_string(e.code) + machine.platform_.Output();
+      return "error " + std::to_string(e.code) + machine.platform.Output();
     }
-    return machine.platform_.Output();
+    return machine.platform.Output();
   };
   int statement = 0;
   for (int round = 0; round < 3; ++round) {
@@ -734,14 +785,13 @@ TEST_F(TemplatesTest, MoneyLinesInOnePieceMatchTheGeneralWay) {
     std::replace(result.begin(), result.end(), 'D', 'E');
     return result;
   };
-  Machine model_machine(true);
-  Console model_console(model_machine.platform_, model_machine.run_);
-  TemplatePrinter model(model_console, space_, arithmetic_);
+  MachineRig model_machine(kOutputRedirected);
+  TemplatePrinter& model = model_machine.templates();
   for (const char* picture : pictures) {
     for (float first : values) {
       for (float second : {values[5], values[7], values[11]}) {
         const std::string single = statement(templates_, platform_, picture, first, second);
-        const std::string widened = statement(model, model_machine.platform_, picture,
+        const std::string widened = statement(model, model_machine.platform, picture,
                                               double{first}, double{second});
         ASSERT_EQ(single, widened) << "'" << picture << "' " << first << ", " << second;
       }
@@ -764,11 +814,10 @@ TEST_F(TemplatesTest, TemplateTemporariesAreReleasedCopiedOrNot) {
 // statement (here a text value that needs the space compacted): the rest of
 // the template still prints from where its bytes are now.
 TEST(TemplatePrinterTest, TemplateMovedByTheTextSpaceMidStatement) {
-  Machine machine(true);
-  Console console(machine.platform_, machine.run_);
-  TextSpace space(256);
-  Arithmetic arithmetic(ArithmeticPath::kHardware);
-  TemplatePrinter templates(console, space, arithmetic);
+  MachineRig machine(kOutputRedirected);
+  machine.platform.text_space_room = 256;
+  TextSpace& space = machine.texts();
+  TemplatePrinter& templates = machine.templates();
   TextVariable below(space);
   TextAssign(space, TextConstant(std::string(100, 'b')), below);
   templates.BeginTemplate(TextConstant("<#|abc|!|#>"));
@@ -779,7 +828,7 @@ TEST(TemplatePrinterTest, TemplateMovedByTheTextSpaceMidStatement) {
   templates.PrintTemplatedItem(MakeTemporary(space, TextConstant(std::string(150, 'y')).Bytes()),
                                ItemEnd::kKeepPosition);
   templates.PrintTemplatedItem(int16_t{2}, ItemEnd::kEndLine);
-  EXPECT_EQ(machine.platform_.Output(), "<1|abc|y|2>\r\n");
+  EXPECT_EQ(machine.platform.Output(), "<1|abc|y|2>\r\n");
 }
 
 TEST_F(TemplatesTest, BeginTemplatePrintsNothing) {

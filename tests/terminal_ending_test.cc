@@ -43,9 +43,9 @@ TEST(TerminalEndingTest, OverflowReportThenKeyWaitEndedByOneKey) {
   PtySession session;
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
   session.Type("3E+38\r");
-  ASSERT_TRUE(session.WaitForText(14, " 1 ) Enter"));
+  ASSERT_TRUE(session.WaitForText(14, testing::RowText(testing::EntryPrompt(1))));
   session.Type("3E+38\r");
-  ASSERT_TRUE(session.WaitForText(15, " 2 ) Enter"));
+  ASSERT_TRUE(session.WaitForText(15, testing::RowText(testing::EntryPrompt(2))));
   // "ab" is typed ahead, before the report: the key wait must drop it.
   session.Type("0\rab");
   ASSERT_TRUE(session.WaitFor([&] {
@@ -179,11 +179,11 @@ TEST(TerminalEndingTest, OnAShortTerminalTheReportIsShownBeforeTheKeyWait) {
     testing::PtyOptions options;
     options.rows = c.rows;
     PtySession session(options);
-    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, "Type starting balance", c.rows) != 0; }));
+    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, testing::RowText(kBalancePrompt), c.rows) != 0; }));
     session.Type("3E+38\r");
-    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, " 1 ) Enter", c.rows) != 0; }));
+    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, testing::RowText(testing::EntryPrompt(1)), c.rows) != 0; }));
     session.Type("3E+38\r");
-    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, " 2 ) Enter", c.rows) != 0; }));
+    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, testing::RowText(testing::EntryPrompt(2)), c.rows) != 0; }));
     session.Type("0\r");
     int rows = c.rows;
     if (c.shrink_to != 0) {
@@ -194,7 +194,7 @@ TEST(TerminalEndingTest, OnAShortTerminalTheReportIsShownBeforeTheKeyWait) {
     }
     ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, kHitAnyKey, rows) != 0; }))
         << session.Row(rows - 1);
-    const int report = FindRow(session, testing::ReportLine("Overflow", ""), rows);
+    const int report = FindRow(session, testing::ReportLine(testing::kOverflow, ""), rows);
     ASSERT_NE(report, 0);
     EXPECT_EQ(FindRow(session, kHitAnyKey, rows), report + 2);
     ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
@@ -211,14 +211,14 @@ TEST(TerminalEndingTest, OnAShortTerminalTheBreakIsShownBeforeTheKeyWait) {
     testing::PtyOptions options;
     options.rows = rows;
     PtySession session(options);
-    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, "Type starting balance", rows) != 0; }));
+    ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, testing::RowText(kBalancePrompt), rows) != 0; }));
     session.Type("12");
     ASSERT_TRUE(session.WaitFor(
         [&] { return FindRow(session, std::string(kBalancePrompt) + "12", rows) != 0; }));
     session.Type("\x03");
     ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, kHitAnyKey, rows) != 0; }))
         << session.Row(rows);
-    EXPECT_EQ(FindRow(session, std::string(kBalancePrompt) + "12*Break*", rows),
+    EXPECT_EQ(FindRow(session, std::string(kBalancePrompt) + "12" + testing::kBreak, rows),
               FindRow(session, kHitAnyKey, rows) - 1);
     ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
     session.Type(" ");
@@ -249,15 +249,15 @@ TEST(TerminalEndingTest, OutOfMemoryIsReportedAsSuchWhereverItRunsOut) {
     options.address_space_limit = limit;
     PtySession session(options);
     ASSERT_TRUE(session.WaitFor([&] {
-      return session.Output().find("Out of memory") != std::string::npos ||
+      return session.Output().find(testing::kOutOfMemory) != std::string::npos ||
              not_loaded(session.Output()) ||
-             session.Row(12).starts_with("Type starting balance");
+             session.Row(12).starts_with(testing::RowText(kBalancePrompt));
     })) << session.Output();
     if (not_loaded(session.Output())) {
       ASSERT_TRUE(session.WaitExit());
       EXPECT_EQ(session.ExitCode(), 127) << session.Output();
       EXPECT_EQ(reports, 0) << "the loader failed above a limit the program ran under";
-    } else if (session.Row(12).starts_with("Type starting balance")) {
+    } else if (session.Row(12).starts_with(testing::RowText(kBalancePrompt))) {
       session.Type("\x03");
       ASSERT_TRUE(session.WaitForText(13, kHitAnyKey));
       ASSERT_TRUE(session.WaitFor([&] { return session.WaitingForInput(); }));
@@ -267,7 +267,7 @@ TEST(TerminalEndingTest, OutOfMemoryIsReportedAsSuchWhereverItRunsOut) {
     } else {
       ASSERT_TRUE(session.WaitExit());
       EXPECT_EQ(session.ExitCode(), 1) << session.Output();
-      EXPECT_NE(session.Output().find("Out of memory"), std::string::npos)
+      EXPECT_NE(session.Output().find(testing::kOutOfMemory), std::string::npos)
           << session.Output();
       ++reports;
     }
@@ -285,7 +285,7 @@ TEST(TerminalEndingTest, AHugeEnvironmentIsNoReasonToRunOutOfMemory) {
   for (int i = 0; i < 100000; ++i) options.environment.push_back("V" + std::to_string(i) + "=");
   options.address_space_limit = 6 * 1024 * 1024;
   PtySession session(options);
-  ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, "Type starting balance") != 0; }))
+  ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, testing::RowText(kBalancePrompt)) != 0; }))
       << session.Output();
   session.Type("\x03");
   ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, kHitAnyKey) != 0; }));
@@ -304,16 +304,16 @@ TEST(TerminalEndingTest, AnyReportedSizeWorksTheLargestIncluded) {
   PtySession session(options);
   ASSERT_TRUE(session.WaitForText(12, kBalancePrompt));
   session.Type("12\r");
-  ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, " 1 ) Enter") != 0; }));
+  ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, testing::RowText(testing::EntryPrompt(1))) != 0; }));
   session.ReportSize(25, 80);
-  ASSERT_TRUE(session.WaitForText(14, " 1 ) Enter"));
+  ASSERT_TRUE(session.WaitForText(14, testing::RowText(testing::EntryPrompt(1))));
   session.ReportSize(65535, 65535);
   session.Type("3\r");
   session.ReportSize(25, 80);
-  ASSERT_TRUE(session.WaitForText(15, " 2 ) Enter"));
+  ASSERT_TRUE(session.WaitForText(15, testing::RowText(testing::EntryPrompt(2))));
   EXPECT_EQ(session.Row(12), std::string(kBalancePrompt) + "12");
   session.Type("0\r");
-  ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, "Enter Y for Yes") != 0; }));
+  ASSERT_TRUE(session.WaitFor([&] { return FindRow(session, testing::RowText(testing::kContinuePrompt)) != 0; }));
   session.Type("n\r");
   ASSERT_TRUE(session.WaitExit());
   EXPECT_EQ(session.ExitCode(), 0);
@@ -343,7 +343,7 @@ TEST(TerminalEndingTest, StopAndContinueGiveBackThenRepaint) {
 
   // Raw mode again: the reply goes on and the dialogue ends normally.
   session.Type("3\r");
-  ASSERT_TRUE(session.WaitForText(14, " 1 ) Enter"));
+  ASSERT_TRUE(session.WaitForText(14, testing::RowText(testing::EntryPrompt(1))));
   session.Type("0\r");
   ASSERT_TRUE(session.WaitFor(
       [&] { return FindRow(session, testing::RowText(testing::kContinuePrompt)) != 0; }));
@@ -417,8 +417,9 @@ TEST(TerminalEndingTest, AClosedStandardOutputEndsWithItsReasonAndStatus1) {
     PtySession session(options);
     ASSERT_TRUE(session.WaitExit());
     EXPECT_EQ(session.ExitCode(), 1);
-    EXPECT_EQ(session.Output().find(kBalancePrompt),
-              std::string::npos);
+    // Not even the prompt's first words.
+    const std::string_view prompt = kBalancePrompt;
+    EXPECT_EQ(session.Output().find(prompt.substr(0, prompt.find(','))), std::string::npos);
     EXPECT_NE(session.Output().find(
                   "varnhold: standard output: Bad file descriptor\r\n"),
               std::string::npos)

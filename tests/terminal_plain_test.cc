@@ -91,6 +91,34 @@ TEST(TerminalPlainTest, UnderTeeTheTerminalShowsTheTranscriptOnce) {
   EXPECT_EQ(session.Modes(), PtySession::FreshModes());
 }
 
+// On a plain terminal (TERM=dumb) a reply past the screen's last column
+// goes on in the next row; Home takes the cursor back to its first row,
+// which is drawn again on a line of its own. That line never takes the
+// terminal's last column (the cursor would wait there to wrap, and BS would
+// come back one column short), so a key typed there lands where it shows.
+TEST(TerminalPlainTest, OnAPlainTerminalHomeInALongReplyLandsRight) {
+  PtyOptions options;
+  options.environment = {"LC_ALL=C.UTF-8", "TERM=dumb"};
+  PtySession session(options);
+  const std::string prompt = std::string(kStartingBalancePrompt);
+  ASSERT_TRUE(session.WaitFor([&] { return RowEndsWith(session, prompt.substr(0, prompt.size() - 1)); }));
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.TerminalSettings() != session.SettingsAtStart() && session.WaitingForInput();
+  }));
+  std::string reply;
+  for (size_t i = 0; i < 38; ++i) reply += static_cast<char>('a' + i % 26);
+  session.Type(reply);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(session.CursorRow()) == "l"; }))
+      << ::testing::PrintToString(ShownRows(session));
+  session.Type("\x1b[HZ");
+  const std::string edited = prompt + "Z" + reply.substr(1, 36);  // the first row, 80 cells
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(session.CursorRow()) == edited.substr(0, 79) && session.CursorColumn() == 45;
+  })) << session.Row(session.CursorRow()) << " at " << session.CursorColumn();
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return RowEndsWith(session, testing::kRedoFromStart); }));
+}
+
 // `varnhold > file`: the file gets the transcript, the terminal the
 // replies one per line, edited by the simplest means.
 TEST(TerminalPlainTest, ToAFileTheTerminalShowsTheRepliesOnePerLine) {

@@ -4,9 +4,20 @@
 
 namespace varnhold {
 
-PlainRenderer::PlainRenderer(const GlyphSet& glyphs, LineEnd line_end)
+PlainRenderer::PlainRenderer(const GlyphSet& glyphs, LineEnd line_end, int terminal_columns)
     : glyphs_(glyphs), line_end_(line_end) {
   out_.reserve(16 * 1024);
+  Resize(0, terminal_columns);
+}
+
+// Only where the renderer draws the whole row from the line's start does it
+// know the terminal column of each cell; a taken-back echo follows text that
+// another program wrote.
+void PlainRenderer::Resize(int, int terminal_columns) {
+  limit_ = line_end_ == LineEnd::kNewLine && terminal_columns > 1
+               ? static_cast<size_t>(terminal_columns - 1)
+               : 0;
+  redraw_ = true;
 }
 
 void PlainRenderer::Invalidate() { redraw_ = true; }
@@ -32,6 +43,12 @@ std::string_view PlainRenderer::Render(TextScreen& screen, bool bell) {
     shown_.clear();
     cursor_ = 0;
     redraw_ = false;
+  }
+  if (limit_ != 0 && shown_.size() > limit_) {
+    // A narrower terminal than the line was drawn for: from its start again.
+    out_ += '\r';
+    shown_.clear();
+    cursor_ = 0;
   }
   if (cleared) {
     // A plain terminal cannot be cleared: the rows start again on a line of
@@ -82,7 +99,22 @@ std::vector<uint8_t> PlainRenderer::RowText(const TextScreen& screen, size_t ind
 }
 
 void PlainRenderer::FinishLine(const std::vector<uint8_t>& text) {
-  if (line_end_ == LineEnd::kNewLine) UpdateLine(text, text.size());
+  if (line_end_ == LineEnd::kNewLine) {
+    if (offset_ == 0 && (limit_ == 0 || text.size() <= limit_)) {
+      UpdateLine(text, text.size());
+    } else {
+      // Whole, from the line's start: it wraps as the terminal wraps it, and
+      // nothing steps back over it any more.
+      out_ += '\r';
+      for (uint8_t c : text) out_ += glyphs_.Glyph(c);
+      if (shown_.size() > text.size()) out_.append(shown_.size() - text.size(), ' ');
+      shown_.clear();
+      cursor_ = 0;
+      offset_ = 0;
+      out_ += "\r\n";
+      return;
+    }
+  }
   EndLine();
 }
 
@@ -96,12 +128,49 @@ void PlainRenderer::EndLine() {
   }
   shown_.clear();
   cursor_ = 0;
+  offset_ = 0;
+}
+
+// The terminal's line made to show `text` with the cursor `cursor` cells in,
+// as much of it around the cursor as the terminal's width allows.
+void PlainRenderer::UpdateLine(const std::vector<uint8_t>& text, size_t cursor) {
+  if (limit_ == 0 || (offset_ == 0 && text.size() <= limit_ && cursor <= limit_)) {
+    UpdateShownPart(text, cursor);
+    return;
+  }
+  size_t offset = offset_;
+  if (cursor < offset || cursor > offset + limit_) {
+    // The part moves by half a width at a time, the cursor inside it.
+    const size_t step = std::max<size_t>(limit_ / 2, 1);
+    offset = cursor <= limit_ ? 0 : (cursor - limit_ + step - 1) / step * step;
+  }
+  if (offset != offset_) {
+    // Back to the line's start, and the new part written over the old.
+    out_ += '\r';
+    cursor_ = 0;
+    offset_ = offset;
+    std::vector<uint8_t> part;
+    for (size_t i = offset; i < std::min(text.size(), offset + limit_); ++i) part.push_back(text[i]);
+    const size_t old_length = shown_.size();
+    shown_.clear();
+    PutCells(part, 0, part.size());
+    shown_ = part;
+    if (old_length > part.size()) {
+      out_.append(old_length - part.size(), ' ');
+      cursor_ += old_length - part.size();
+    }
+    StepTo(cursor - offset);
+    return;
+  }
+  std::vector<uint8_t> part;
+  for (size_t i = offset; i < std::min(text.size(), offset + limit_); ++i) part.push_back(text[i]);
+  UpdateShownPart(part, cursor - offset);
 }
 
 // The terminal's line made to show `text` with the cursor `cursor` cells in:
 // from the first cell that differs, the rest is written again, and cells
 // that the line no longer reaches are blanked.
-void PlainRenderer::UpdateLine(const std::vector<uint8_t>& text, size_t cursor) {
+void PlainRenderer::UpdateShownPart(const std::vector<uint8_t>& text, size_t cursor) {
   const size_t common = std::min(shown_.size(), text.size());
   size_t first = 0;
   while (first < common && shown_[first] == text[first]) ++first;

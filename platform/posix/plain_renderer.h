@@ -7,7 +7,11 @@
 // over (those that scrolled out of the window included) go out as lines of
 // their own, and the cursor's row becomes the current line. Within the
 // current line a change is drawn by stepping back with BS and writing the
-// glyphs again; a line that became shorter is blanked at its end.
+// glyphs again; a line that became shorter is blanked at its end. Where the
+// rows stand one per line (kNewLine), the line being edited never reaches
+// the terminal's last column: a longer one shows the part around the
+// cursor, drawn again from the line's start (CR) when that part moves; a
+// finished line goes out whole and wraps as it will.
 //
 // What it sends, and nothing else: glyphs, BS, blanks, CR LF, BEL. No
 // escape sequence, no clear, no cursor addressing, no mode change; the
@@ -37,7 +41,9 @@ class PlainRenderer : public ScreenWriter {
  public:
   enum class LineEnd : uint8_t { kNewLine, kTakeBack };
 
-  PlainRenderer(const GlyphSet& glyphs, LineEnd line_end);
+  // `terminal_columns`: the terminal's width, 0 when it is not known (the
+  // line is then never kept short of the terminal's last column).
+  PlainRenderer(const GlyphSet& glyphs, LineEnd line_end, int terminal_columns = 0);
   PlainRenderer(const PlainRenderer&) = delete;
   PlainRenderer& operator=(const PlainRenderer&) = delete;
 
@@ -46,8 +52,8 @@ class PlainRenderer : public ScreenWriter {
   // the current line is drawn again whole from where it began (CR, or BS
   // back over its cells when another program's text stands before it).
   void Invalidate() override;
-  // The terminal wraps long lines itself: a new size changes nothing here.
-  void Resize(int, int) override {}
+  // The line being edited is kept within the new width from now on.
+  void Resize(int terminal_rows, int terminal_columns) override;
   std::string_view Release() override;
   // Plain text leaves no mode to give back.
   bool Active() const override { return false; }
@@ -60,6 +66,7 @@ class PlainRenderer : public ScreenWriter {
   void EndLine();
   void FinishLine(const std::vector<uint8_t>& text);
   void UpdateLine(const std::vector<uint8_t>& text, size_t cursor);
+  void UpdateShownPart(const std::vector<uint8_t>& text, size_t cursor);
   void StepTo(size_t cell);
   void PutCells(const std::vector<uint8_t>& text, size_t from, size_t to);
 
@@ -68,7 +75,13 @@ class PlainRenderer : public ScreenWriter {
   bool redraw_ = false;        // the line must be drawn again whole
   int current_row_ = 1;        // the screen row on the terminal's line
   std::vector<uint8_t> shown_;  // its cells as the terminal shows them
-  size_t cursor_ = 0;          // cells before the terminal's cursor
+  size_t cursor_ = 0;          // cells of it before the terminal's cursor
+  // The current line's cells from `offset_` on are what the terminal line
+  // shows from its column 1: at most `limit_` of them, so that nothing is
+  // written in the terminal's last column (the cursor would wait there to
+  // wrap, and BS does not go back across a wrap). 0: no limit.
+  size_t limit_ = 0;
+  size_t offset_ = 0;
   TextScreen::ScrolledOut scrolled_;
   std::string out_;
 };

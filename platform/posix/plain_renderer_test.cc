@@ -14,8 +14,9 @@ using testing::Teletype;
 
 class PlainRendererTest : public ::testing::Test {
  protected:
-  explicit PlainRendererTest(PlainRenderer::LineEnd end = PlainRenderer::LineEnd::kNewLine)
-      : screen_(25, 80), renderer_(GlyphSet::Ascii(), end) {
+  explicit PlainRendererTest(PlainRenderer::LineEnd end = PlainRenderer::LineEnd::kNewLine,
+                             int terminal_columns = 0)
+      : screen_(25, 80), renderer_(GlyphSet::Ascii(), end, terminal_columns) {
     screen_.RecordScrolledOut(true);
   }
 
@@ -133,6 +134,43 @@ TEST_F(TakeBackTest, TheEchoIsTakenBackAtTheEndOfTheLine) {
   EXPECT_EQ(bytes.find_first_of("\r\n"), std::string::npos);
   EXPECT_EQ(tty_.Shown(), std::vector<std::string>{"Amount?"});
   EXPECT_EQ(tty_.column, 8u);
+}
+
+// On a terminal as wide as the screen, the line being edited never takes
+// the terminal's last column, where the cursor would wait to wrap and BS
+// would not come back as far: a reply up to the screen's last column shows
+// its part around the cursor, Home and a key land where they should, and
+// the finished line goes out whole.
+class EightyColumnTest : public PlainRendererTest {
+ protected:
+  EightyColumnTest() : PlainRendererTest(PlainRenderer::LineEnd::kNewLine, 80) {}
+};
+
+TEST_F(EightyColumnTest, TheEditedLineStopsShortOfTheLastColumn) {
+  const std::string prompt = std::string(42, 'p') + " ";
+  Type(prompt);
+  Show();
+  std::string reply;
+  for (int i = 0; i < 37; ++i) {
+    reply += static_cast<char>('a' + i % 26);
+    Type(reply.substr(reply.size() - 1));
+    Show();
+    ASSERT_LT(tty_.column, 80u) << i;
+    // Up to 79 cells from the line's start; past that, from cell 39 on.
+    const std::string line = prompt + reply;
+    EXPECT_EQ(tty_.Shown().back(), line.size() <= 79 ? line : line.substr(39, 79)) << i;
+  }
+  // Home: the cursor to the reply's first cell, and a key over it.
+  screen_.SetCursor(row_, 44);
+  Show();
+  screen_.Put(row_, 44, 'Z', 7);
+  screen_.SetCursor(row_, 45);
+  Show();
+  EXPECT_EQ(tty_.Shown().back(), (prompt + "Z" + reply.substr(1)).substr(39, 79));
+  EXPECT_EQ(tty_.column, 44u - 39u);  // right after the Z
+  PrintLine("");  // Enter: the line goes out whole
+  Show();
+  EXPECT_EQ(tty_.Shown()[tty_.Shown().size() - 2], prompt + "Z" + reply.substr(1));
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST(PosixStandardInputTest, OutputIsFlushedBeforeEachReadOfTheDescriptor) {
   EXPECT_EQ(system.output, "Amount? 1");
 }
 
-// How the pieces are handed to the platform: WriteStandardOutput, the lent
-// room with CommitStandardOutput, a piece larger than the buffer.
+// How the pieces are handed to the output buffer: Write, the room with
+// Commit, a piece larger than the buffer.
 enum class Writer { kWrite, kRoom, kOversized };
 
 void WriteThrough(Platform& platform, Writer writer, const std::string& piece) {

@@ -1,0 +1,248 @@
+// The session in the terminal multiplexers, which keep their own history
+// and, unlike an xterm-like terminal, pull history lines back into view when
+// a pane grows (and push them there when it shrinks): after a resize their
+// history and screen still hold every line of the transcript once, in
+// order. The real binary runs in a tmux server of its own (and GNU screen
+// inside such a tmux pane), driven and read back through their commands,
+// every wait with a time limit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/dialogue.h"
+#include "tests/run_binary.h"
+
+namespace varnhold {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::BinaryPath;
+
+// Runs `argv` and gives its standard output; empty when it failed.
+std::string RunCommand(const std::vector<std::string>& argv) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return text;
+}
+
+std::vector<std::string> NonBlankLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Installed(const char* program) {
+  return RunCommand({"sh", "-c", std::string("command -v ") + program}).size() > 0;
+}
+
+// A tmux server of its own, with one window running `command`.
+class Tmux {
+ public:
+  Tmux(int rows, int columns, const std::string& command)
+      : socket_((std::filesystem::temp_directory_path() /
+                 ("varnhold-tmux-" + std::to_string(getpid()) + "-" + std::to_string(++count_)))
+                    .string()) {
+    RunCommand({"tmux", "-S", socket_, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
+         "history-limit", "5000", ";", "new-session", "-d", "-x", std::to_string(columns), "-y",
+         std::to_string(rows), command});
+  }
+  ~Tmux() {
+    RunCommand({"tmux", "-S", socket_, "kill-server"});
+    std::error_code ignored;
+    std::filesystem::remove(socket_, ignored);
+  }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  void Type(const std::string& text) { RunCommand({"tmux", "-S", socket_, "send-keys", "-l", text}); }
+  void Enter() { RunCommand({"tmux", "-S", socket_, "send-keys", "Enter"}); }
+  void Resize(int rows, int columns) {
+    RunCommand({"tmux", "-S", socket_, "resize-window", "-x", std::to_string(columns), "-y",
+         std::to_string(rows)});
+  }
+  // The pane's history, then its rows.
+  std::string Capture() const {
+    return RunCommand({"tmux", "-S", socket_, "capture-pane", "-p", "-S", "-", "-E", "-"});
+  }
+  // The pane's rows only.
+  std::string Screen() const { return RunCommand({"tmux", "-S", socket_, "capture-pane", "-p"}); }
+
+ private:
+  static inline int count_ = 0;
+  std::string socket_;
+};
+
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The program's environment in the pane.
+std::string Program(const char* term) {
+  return std::string("env -i TERM=") + term + " LC_ALL=C.UTF-8 " + BinaryPath() + "; sleep 30";
+}
+
+// The lines of the redirected transcript of the same replies, up to the
+// request the session stands at.
+std::vector<std::string> Transcript(const std::string& replies, const std::string& last_request) {
+  const std::vector<std::string> all = NonBlankLines(testing::RunRedirected(replies).output);
+  std::vector<std::string> lines;
+  for (const std::string& line : all) {
+    lines.push_back(line);
+    if (line == last_request) break;
+  }
+  return lines;
+}
+
+struct Growth {
+  int rows;
+  int new_rows;
+};
+
+std::string Name(const ::testing::TestParamInfo<Growth>& info) {
+  return std::to_string(info.param.rows) + "to" + std::to_string(info.param.new_rows);
+}
+
+// Types the starting balance and amounts 1 to 14, each once its request
+// shows, on the pane read by `screen`.
+template <typename Pane>
+void AnswerFourteen(Pane& pane, const std::function<std::string()>& screen, std::string& replies) {
+  pane.Type("100");
+  pane.Enter();
+  replies = "100\r";
+  for (int amount = 1; amount <= 14; ++amount) {
+    const std::string request = testing::EntryPrompt(amount);
+    ASSERT_TRUE(WaitFor([&] { return screen().find(request.substr(0, request.size() - 1)) != std::string::npos; }))
+        << screen();
+    pane.Type(std::to_string(amount));
+    pane.Enter();
+    replies += std::to_string(amount) + "\r";
+  }
+}
+
+class TmuxResizeTest : public ::testing::TestWithParam<Growth> {};
+
+TEST_P(TmuxResizeTest, HistoryAndScreenHoldEveryLineOnce) {
+  if (!Installed("tmux")) GTEST_SKIP() << "tmux is missing (scripts/install-deps installs it)";
+  const Growth& g = GetParam();
+  Tmux tmux(g.rows, 80, Program("tmux-256color"));
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen().find(testing::RowText(testing::kStartingBalancePrompt)) != std::string::npos; }))
+      << tmux.Screen();
+  std::string replies;
+  ASSERT_NO_FATAL_FAILURE(AnswerFourteen(tmux, [&] { return tmux.Screen(); }, replies));
+  const std::string last_request = testing::EntryPrompt(15).substr(0, testing::EntryPrompt(15).size() - 1);
+  ASSERT_TRUE(WaitFor([&] { return NonBlankLines(tmux.Screen()).back() == last_request; }));
+  tmux.Resize(g.new_rows, 80);
+  const std::vector<std::string> expected = Transcript(replies, last_request);
+  std::vector<std::string> got;
+  EXPECT_TRUE(WaitFor([&] {
+    got = NonBlankLines(tmux.Capture());
+    return got == expected;
+  })) << "got:\n"
+      << tmux.Capture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TmuxResizeTest,
+                         ::testing::Values(Growth{24, 25}, Growth{25, 43}, Growth{10, 25},
+                                           Growth{5, 25}, Growth{25, 10}, Growth{43, 25},
+                                           Growth{25, 24}),
+                         Name);
+
+// GNU screen, in a tmux pane whose resizes it follows.
+class ScreenResizeTest : public ::testing::TestWithParam<Growth> {};
+
+TEST_P(ScreenResizeTest, HistoryAndScreenHoldEveryLineOnce) {
+  if (!Installed("tmux") || !Installed("screen")) {
+    GTEST_SKIP() << "tmux or screen is missing (scripts/install-deps installs them)";
+  }
+  const Growth& g = GetParam();
+  const std::string name = "varnhold" + std::to_string(getpid()) + "x" + std::to_string(g.rows) + "x" +
+                           std::to_string(g.new_rows);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  // Screen quit and its directory gone on every way out of the test; screen
+  // takes its socket away by itself, a moment after it is told to quit.
+  struct Cleanup {
+    std::filesystem::path dir;
+    std::string name;
+    ~Cleanup() {
+      RunCommand({"env", "SCREENDIR=" + dir.string(), "screen", "-S", name, "-X", "quit"});
+      std::error_code ignored;
+      WaitFor([&] { return std::filesystem::remove_all(dir, ignored) > 0 && !std::filesystem::exists(dir); },
+              std::chrono::milliseconds(2000));
+    }
+  } cleanup{dir, name};
+  const std::string screen_command = "SCREENDIR=" + dir.string() + " screen -c /dev/null -h 5000 -S " +
+                                     name + " " + Program("screen");
+  Tmux tmux(g.rows, 80, "env -i PATH=/usr/bin:/bin TERM=tmux-256color " + screen_command);
+  const std::string copy = (dir / (name + ".txt")).string();
+  auto hardcopy = [&] {
+    std::filesystem::remove(copy);
+    RunCommand({"env", "SCREENDIR=" + dir.string(), "screen", "-S", name, "-X", "hardcopy", "-h", copy});
+    std::ifstream file(copy);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(WaitFor([&] { return tmux.Screen().find(testing::RowText(testing::kStartingBalancePrompt)) != std::string::npos; }))
+      << tmux.Screen();
+  std::string replies;
+  ASSERT_NO_FATAL_FAILURE(AnswerFourteen(tmux, [&] { return tmux.Screen(); }, replies));
+  const std::string last_request = testing::EntryPrompt(15).substr(0, testing::EntryPrompt(15).size() - 1);
+  ASSERT_TRUE(WaitFor([&] { return NonBlankLines(tmux.Screen()).back() == last_request; }));
+  tmux.Resize(g.new_rows, 80);
+  const std::vector<std::string> expected = Transcript(replies, last_request);
+  std::string seen;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = hardcopy();
+    return NonBlankLines(seen) == expected;
+  })) << "got:\n"
+      << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenResizeTest,
+                         ::testing::Values(Growth{24, 25}, Growth{25, 43}, Growth{10, 25},
+                                           Growth{25, 10}),
+                         Name);
+
+}  // namespace
+}  // namespace varnhold
