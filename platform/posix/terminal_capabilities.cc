@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace varnhold {
 
@@ -18,6 +20,26 @@ namespace {
 // More than the terminfo library takes to read an entry and look up its
 // capabilities.
 constexpr size_t kLibraryRoom = 256 * 1024;
+
+// The keys an entry names, with the PC key each stands for.
+struct NamedKey {
+  const char* name;
+  PcKey key;
+};
+constexpr NamedKey kKeyCapabilities[] = {
+    {"kcuu1", ExtendedKey(scan::kUp)},     {"kcud1", ExtendedKey(scan::kDown)},
+    {"kcuf1", ExtendedKey(scan::kRight)},  {"kcub1", ExtendedKey(scan::kLeft)},
+    {"khome", ExtendedKey(scan::kHome)},   {"kend", ExtendedKey(scan::kEnd)},
+    {"kich1", ExtendedKey(scan::kIns)},    {"kdch1", ExtendedKey(scan::kDel)},
+    {"kpp", ExtendedKey(scan::kPgUp)},     {"knp", ExtendedKey(scan::kPgDn)},
+    {"kcbt", ExtendedKey(scan::kShiftTab)}, {"kf1", ExtendedKey(scan::kF1)},
+    {"kf2", ExtendedKey(scan::kF1 + 1)},   {"kf3", ExtendedKey(scan::kF1 + 2)},
+    {"kf4", ExtendedKey(scan::kF1 + 3)},   {"kf5", ExtendedKey(scan::kF1 + 4)},
+    {"kf6", ExtendedKey(scan::kF1 + 5)},   {"kf7", ExtendedKey(scan::kF1 + 6)},
+    {"kf8", ExtendedKey(scan::kF1 + 7)},   {"kf9", ExtendedKey(scan::kF1 + 8)},
+    {"kf10", ExtendedKey(scan::kF1 + 9)},  {"kf11", ExtendedKey(scan::kF11)},
+    {"kf12", ExtendedKey(scan::kF12)},
+};
 
 // tigetstr's answer for a capability the entry has, as a view; empty when
 // it is absent or cancelled.
@@ -46,9 +68,19 @@ TerminalCapabilities TerminalCapabilities::FromTerminfo(const char* term, int fd
   capabilities.addressable = Capability("cup").starts_with("\x1b[");
   capabilities.cursor_shape = !Capability("Ss").empty();
   capabilities.cursor_visibility = !Capability("civis").empty() && !Capability("cnorm").empty();
+  for (const NamedKey& named : kKeyCapabilities) {
+    const std::string_view bytes = Capability(named.name);
+    if (bytes.size() >= 2 && bytes.front() == '\x1b') {
+      capabilities.keys.push_back({std::string(bytes), named.key});
+    }
+  }
   del_curterm(cur_term);
   cur_term = nullptr;
-  if (!capabilities.addressable) return Plain();
+  if (!capabilities.addressable) {
+    TerminalCapabilities plain = Plain();
+    plain.keys = std::move(capabilities.keys);
+    return plain;
+  }
   return capabilities;
 }
 
