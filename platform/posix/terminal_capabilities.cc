@@ -3,6 +3,9 @@
 #if VARNHOLD_HAVE_TERMINFO
 #include <curses.h>
 #include <term.h>
+#if defined(VARNHOLD_TERMINFO_SONAME)
+#include <dlfcn.h>
+#endif
 #endif
 
 #include <cstddef>
@@ -19,10 +22,56 @@ namespace {
 // capabilities.
 constexpr size_t kLibraryRoom = 256 * 1024;
 
+// The four calls made of the terminfo library.
+struct Terminfo {
+  decltype(&::setupterm) setupterm = nullptr;
+  decltype(&::tigetstr) tigetstr = nullptr;
+  decltype(&::set_curterm) set_curterm = nullptr;
+  decltype(&::del_curterm) del_curterm = nullptr;
+};
+
+#if defined(VARNHOLD_TERMINFO_SONAME)
+
+// The shared library is loaded the first time a terminal's entry is read,
+// not with the program: a redirected run, most runs, never needs it, and
+// loading and binding it would cost it a third again of an empty process's
+// start-up. A machine without the library gets plain lines.
+template <class Function>
+bool Find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+const Terminfo& Library() {
+  static const Terminfo library = [] {
+    Terminfo found;
+    void* handle = dlopen(VARNHOLD_TERMINFO_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return found;
+    if (!Find(handle, "setupterm", found.setupterm) || !Find(handle, "tigetstr", found.tigetstr) ||
+        !Find(handle, "set_curterm", found.set_curterm) ||
+        !Find(handle, "del_curterm", found.del_curterm)) {
+      dlclose(handle);
+      return Terminfo{};
+    }
+    return found;
+  }();
+  return library;
+}
+
+#else
+
+// Linked into the program (a static one).
+const Terminfo& Library() {
+  static constexpr Terminfo library{&::setupterm, &::tigetstr, &::set_curterm, &::del_curterm};
+  return library;
+}
+
+#endif
+
 // tigetstr's answer for a capability the entry has, as a view; empty when
 // it is absent or cancelled.
-std::string_view Capability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
+std::string_view Capability(const Terminfo& library, const char* name) {
+  char* value = library.tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return value;
 }
@@ -39,15 +88,17 @@ TerminalCapabilities TerminalCapabilities::FromTerminfo(const char* term, int fd
   // inside the library.
   void* volatile room = ::operator new(kLibraryRoom);
   ::operator delete(room);
+  const Terminfo& library = Library();
+  if (library.setupterm == nullptr) return Plain();
   // The entry only: nothing is written to the terminal, and the terminal's
   // modes are not touched.
-  if (setupterm(term, fd, &error) != OK) return Plain();
+  if (library.setupterm(term, fd, &error) != OK) return Plain();
   TerminalCapabilities capabilities;
-  capabilities.addressable = Capability("cup").starts_with("\x1b[");
-  capabilities.cursor_shape = !Capability("Ss").empty();
-  capabilities.cursor_visibility = !Capability("civis").empty() && !Capability("cnorm").empty();
-  del_curterm(cur_term);
-  cur_term = nullptr;
+  capabilities.addressable = Capability(library, "cup").starts_with("\x1b[");
+  capabilities.cursor_shape = !Capability(library, "Ss").empty();
+  capabilities.cursor_visibility =
+      !Capability(library, "civis").empty() && !Capability(library, "cnorm").empty();
+  library.del_curterm(library.set_curterm(nullptr));
   if (!capabilities.addressable) return Plain();
   return capabilities;
 }
