@@ -19,8 +19,12 @@ namespace varnhold {
 namespace {
 
 // More than the terminfo library takes to read an entry and look up its
-// capabilities.
+// capabilities, and, where it is loaded when first needed, to be loaded.
+#if defined(VARNHOLD_TERMINFO_SONAME)
+constexpr size_t kLibraryRoom = 512 * 1024;
+#else
 constexpr size_t kLibraryRoom = 256 * 1024;
+#endif
 
 // The four calls made of the terminfo library.
 struct Terminfo {
@@ -82,10 +86,11 @@ TerminalCapabilities TerminalCapabilities::FromTerminfo(const char* term, int fd
   if (term == nullptr || *term == '\0') return Plain();
   int error = 0;
   // The library does not check every allocation it makes while it reads an
-  // entry and looks names up in it (a failed one is a crash later): the
-  // room it needs is asked for first and given back just before, so that a
-  // machine without it is out of memory here, as std::bad_alloc, and not
-  // inside the library.
+  // entry and looks names up in it (a failed one is a crash later), and a
+  // load that fails for want of memory would pass for a machine without
+  // the library: the room it needs is asked for first and given back just
+  // before, so that a machine without it is out of memory here, as
+  // std::bad_alloc, and not inside the library.
   void* volatile room = ::operator new(kLibraryRoom);
   ::operator delete(room);
   const Terminfo& library = Library();
