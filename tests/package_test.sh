@@ -8,7 +8,8 @@
 # check where its tool is.
 # Usage: package_test.sh <build dir> <version>
 # VARNHOLD_LAUNCHER, when set, runs the program (an emulator for a build
-# for another processor).
+# for another processor); VARNHOLD_ARCHITECTURE, when set, is the Debian
+# architecture the package must name (arm64 for a build for aarch64).
 set -euo pipefail
 build=$1 version=$2
 failed=0
@@ -85,9 +86,12 @@ if ! command -v lintian >/dev/null; then
   echo "lintian is missing: the package is not linted"
 else
   suppressed=()
-  # A static program embeds the libraries it links, and lintian takes a
-  # static-pie one for a shared library: both by design of that build.
-  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  # A static program embeds the libraries it links, lintian takes a
+  # static-pie one for a shared library and calls a plain static one (the
+  # cross builds where the C library has no static-pie) an error: all by
+  # design of that build.
+  [[ -n $needed ]] ||
+    suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites,statically-linked-binary)
   tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
   [[ -z $tags ]] || fail "lintian --pedantic: $tags"
 fi
@@ -101,6 +105,8 @@ architecture=$(dpkg-deb -f "$work"/package/varnhold_*.deb Architecture)
 deb=$work/package/varnhold_${version}_${architecture}.deb
 [[ -f $deb ]] || fail "no package varnhold_${version}_${architecture}.deb: $(ls "$work/package")"
 [[ -f $deb ]] || exit 1
+[[ -z ${VARNHOLD_ARCHITECTURE:-} || $architecture == "$VARNHOLD_ARCHITECTURE" ]] ||
+  fail "the package names the architecture $architecture, not $VARNHOLD_ARCHITECTURE"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == varnhold ]] || fail "Package: $(field Package)"
@@ -200,9 +206,12 @@ if ! command -v lintian >/dev/null; then
   echo "lintian is missing: the package is not linted"
 else
   suppressed=()
-  # A static program embeds the libraries it links, and lintian takes a
-  # static-pie one for a shared library: both by design of that build.
-  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  # A static program embeds the libraries it links, lintian takes a
+  # static-pie one for a shared library and calls a plain static one (the
+  # cross builds where the C library has no static-pie) an error: all by
+  # design of that build.
+  [[ -n $needed ]] ||
+    suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites,statically-linked-binary)
   tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
   [[ -z $tags ]] || fail "lintian --pedantic: $tags"
 fi

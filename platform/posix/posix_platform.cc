@@ -407,6 +407,10 @@ void PosixPlatform::EndProcess(int exit_code) {
 // through tee), so there the echo is taken back at the end of the line.
 std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
   if (!output_is_console_) {
+    // The keyboard still sends the terminal's own key strings.
+    if (input_is_console_) {
+      decoder_.SetKeyStrings(TerminalCapabilities::FromTerminfo(getenv("TERM"), terminal_fd_).keys);
+    }
     struct stat info {};
     const bool pipe = calls_.fstat(1, &info) == 0 &&
                       (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
@@ -417,6 +421,7 @@ std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
   }
   const TerminalCapabilities capabilities =
       TerminalCapabilities::FromTerminfo(getenv("TERM"), terminal_fd_);
+  decoder_.SetKeyStrings(capabilities.keys);
   if (!capabilities.addressable) {
     screen_.RecordScrolledOut(true);
     return std::make_unique<PlainRenderer>(glyphs_, PlainRenderer::LineEnd::kNewLine,

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace varnhold {
 
@@ -38,8 +40,8 @@ struct Terminfo {
 
 // The shared library is loaded the first time a terminal's entry is read,
 // not with the program: a redirected run, most runs, never needs it, and
-// loading and binding it would cost it a third again of an empty process's
-// start-up. A machine without the library gets plain lines.
+// loading and binding it would cost such a run a sixth of its time. A
+// machine without the library gets plain lines.
 template <class Function>
 bool Find(void* library, const char* name, Function& function) {
   function = reinterpret_cast<Function>(dlsym(library, name));
@@ -72,6 +74,26 @@ const Terminfo& Library() {
 
 #endif
 
+// The keys an entry names, with the PC key each stands for.
+struct NamedKey {
+  const char* name;
+  PcKey key;
+};
+constexpr NamedKey kKeyCapabilities[] = {
+    {"kcuu1", ExtendedKey(scan::kUp)},     {"kcud1", ExtendedKey(scan::kDown)},
+    {"kcuf1", ExtendedKey(scan::kRight)},  {"kcub1", ExtendedKey(scan::kLeft)},
+    {"khome", ExtendedKey(scan::kHome)},   {"kend", ExtendedKey(scan::kEnd)},
+    {"kich1", ExtendedKey(scan::kIns)},    {"kdch1", ExtendedKey(scan::kDel)},
+    {"kpp", ExtendedKey(scan::kPgUp)},     {"knp", ExtendedKey(scan::kPgDn)},
+    {"kcbt", ExtendedKey(scan::kShiftTab)}, {"kf1", ExtendedKey(scan::kF1)},
+    {"kf2", ExtendedKey(scan::kF1 + 1)},   {"kf3", ExtendedKey(scan::kF1 + 2)},
+    {"kf4", ExtendedKey(scan::kF1 + 3)},   {"kf5", ExtendedKey(scan::kF1 + 4)},
+    {"kf6", ExtendedKey(scan::kF1 + 5)},   {"kf7", ExtendedKey(scan::kF1 + 6)},
+    {"kf8", ExtendedKey(scan::kF1 + 7)},   {"kf9", ExtendedKey(scan::kF1 + 8)},
+    {"kf10", ExtendedKey(scan::kF1 + 9)},  {"kf11", ExtendedKey(scan::kF11)},
+    {"kf12", ExtendedKey(scan::kF12)},
+};
+
 // tigetstr's answer for a capability the entry has, as a view; empty when
 // it is absent or cancelled.
 std::string_view Capability(const Terminfo& library, const char* name) {
@@ -103,8 +125,18 @@ TerminalCapabilities TerminalCapabilities::FromTerminfo(const char* term, int fd
   capabilities.cursor_shape = !Capability(library, "Ss").empty();
   capabilities.cursor_visibility =
       !Capability(library, "civis").empty() && !Capability(library, "cnorm").empty();
+  for (const NamedKey& named : kKeyCapabilities) {
+    const std::string_view bytes = Capability(library, named.name);
+    if (bytes.size() >= 2 && bytes.front() == '\x1b') {
+      capabilities.keys.push_back({std::string(bytes), named.key});
+    }
+  }
   library.del_curterm(library.set_curterm(nullptr));
-  if (!capabilities.addressable) return Plain();
+  if (!capabilities.addressable) {
+    TerminalCapabilities plain = Plain();
+    plain.keys = std::move(capabilities.keys);
+    return plain;
+  }
   return capabilities;
 }
 
