@@ -1,12 +1,9 @@
-# Cross build for 64-bit Arm Linux with Debian's cross compiler
-# (g++-aarch64-linux-gnu). The binary is static, so it runs under
-# qemu-aarch64-static without an arm64 system root.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Cross build for 64-bit Arm Linux (Debian arm64) with Debian's cross
+# compiler, g++-aarch64-linux-gnu. Runs under qemu-aarch64-static.
+# long double there is the 128-bit format: the software arithmetic does all
+# the work.
+set(varnhold_cross_triple aarch64-linux-gnu)
+set(varnhold_cross_processor aarch64)
+set(varnhold_cross_multiarch aarch64-linux-gnu)
+set(varnhold_cross_qemu qemu-aarch64-static)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-linux-gnu.cmake)

@@ -237,17 +237,9 @@ void Console::LineFeed() {
 
 // --- direct console output -------------------------------------------------
 
-void Console::WriteDirect(std::span<const uint8_t> bytes) {
+void Console::WriteDirectOtherwise(std::span<const uint8_t> bytes) {
   if (run_.output_redirected) {
-    // A reply's echo comes this way: most are a few bytes, for which the
-    // copy in words costs less than the library's call.
-    const std::span<uint8_t> room = output_.Room();
-    if (bytes.size() <= room.size()) [[likely]] {
-      CopyBytes(room.data(), bytes.data(), bytes.size());
-      output_.Commit(bytes.size());
-    } else {
-      output_.Write(bytes);
-    }
+    output_.Write(bytes);
     return;
   }
   for (uint8_t c : bytes) {

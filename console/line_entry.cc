@@ -45,14 +45,21 @@ LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
       run_(run),
       echo_(!(run.input_redirected && run.output_redirected)) {}
 
-void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) {
-  while (used < bytes.size() && !done_) {
-    if (!echo_ && pending_count_ == 0 && PutReplyAsOneGroup(bytes, used)) return;
+void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) { FeedRun(bytes, used); }
+
+// The position is kept in a register, and stored before each byte acts, as
+// a byte that raises must count as used.
+[[gnu::always_inline]] inline void LineEntry::FeedRun(std::span<const uint8_t> bytes, size_t& used) {
+  size_t at = used;
+  while (at < bytes.size() && !done_) {
+    if (!echo_ && pending_count_ == 0 && PutReplyAsOneGroup(bytes, at)) break;
     // Each byte as if read alone: the cursor is shown while it is read.
     ShowCursor();
     HideCursor();
-    FeedByte(bytes[used++]);
+    used = ++at;
+    FeedByte(bytes[at - 1]);
   }
+  used = at;
 }
 
 // With nothing shown and nothing pending, a run of plain characters up to
@@ -61,10 +68,10 @@ void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) {
 // in as one group, and the Enter, with nothing pending, only ends the line.
 // False, with nothing used, for anything else: the bytes then go in one by
 // one, and as the first of them leaves a character pending, the rest of
-// the run is not looked at again.
-inline bool LineEntry::PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used) {
-  size_t end = used;
-  while (end < bytes.size() && !kNotPlainCharacter.Has(bytes[end])) ++end;
+// the run is not looked at again. The run is found sixteen bytes at a time.
+[[gnu::always_inline]] inline bool LineEntry::PutReplyAsOneGroup(std::span<const uint8_t> bytes,
+                                                                 size_t& used) {
+  const size_t end = FindByteIn(bytes, used, kNotPlainCharacter);
   if (end == used || end == bytes.size() || (bytes[end] != 13 && bytes[end] != 10) ||
       !PutGroupIfItFits(bytes.data() + used, end - used)) {
     return false;
@@ -100,7 +107,7 @@ void LineEntry::ReadReply(ReplyEnd end) {
       size_t count = 0;
       ~Taken() { input.Take(count); }
     } taken{input_};
-    Feed(at_hand, taken.count);
+    FeedRun(at_hand, taken.count);
   }
   FinishLine(end);
 }
@@ -264,7 +271,8 @@ void LineEntry::PutGroup(const uint8_t* bytes, size_t count) {
   if (!PutGroupIfItFits(bytes, count)) Beep();
 }
 
-inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes, size_t count) {
+[[gnu::always_inline]] inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes,
+                                                               size_t count) {
   const size_t new_length =
       insert_ ? length_ + count : std::max(length_, cursor_ + count);
   if (new_length > kLineCapacity) return false;
@@ -273,7 +281,8 @@ inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes, size_t count) {
   if (insert_) {
     std::memmove(line_ + cursor_ + count, line_ + cursor_, length_ - cursor_);
   }
-  std::memcpy(line_ + cursor_, bytes, count);
+  // Most groups are a reply of a few bytes: words, not the library's call.
+  CopyBytes(line_ + cursor_, bytes, count);
   length_ = new_length;
   line_[length_] = 0;
   cursor_ += count;

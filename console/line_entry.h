@@ -105,6 +105,7 @@ class LineEntry {
   // The next byte of redirected standard input by a read, the cursor shown
   // while it waits; raises at the end of the input or a failed read.
   uint8_t ReadInputByte();
+  void FeedRun(std::span<const uint8_t> bytes, size_t& used);
   void FeedByte(uint8_t byte);
   bool PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used);
   void Act(EditKey key);

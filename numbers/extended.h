@@ -8,9 +8,9 @@
 //   +inf  -> significand 0x8000000000000000, sign_exponent 0x7FFF
 //
 // Every operation exists twice with bit-identical results:
-//   - hardware: `long double`, where it is this format (x86-64); the x87 unit
+//   - hardware: `long double`, where it is this format (x86-64, 32-bit x86); the x87 unit
 //     runs at 64-bit precision, rounding to nearest with ties to even;
-//   - software: the same operations on 64- and 128-bit integers.
+//   - software: the same operations on 64- and 128-bit integers (Uint128).
 // The ArithmeticPath chosen at start-up picks one; a machine without the
 // hardware format always runs the software one, whatever the path says.
 //
@@ -31,6 +31,7 @@
 #include <type_traits>
 
 #include "numbers/arithmetic.h"
+#include "numbers/uint128.h"
 #include "platform/long_double_format.h"
 
 namespace varnhold {
@@ -53,9 +54,6 @@ inline constexpr uint16_t kExtendedBias = 16383;
 // The exponents of the normal numbers: of the smallest, and of the largest.
 inline constexpr int32_t kExtendedMinExponent = 1 - kExtendedBias;
 inline constexpr int32_t kExtendedMaxExponent = 0x7FFE - kExtendedBias;
-
-// The 128-bit integers of the software implementation (a GCC and Clang type).
-__extension__ typedef unsigned __int128 Uint128;
 
 // The one rounding of the software implementation, to nearest, ties to
 // even, of magnitude = bits x 2^(exponent - (width - 1)), the top bit of

@@ -57,9 +57,8 @@ template <int W>
   if constexpr (W == 16) {
     return Members(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), set);
   } else if constexpr (W == 8) {
-    int64_t word;
-    std::memcpy(&word, p, 8);
-    return Members(_mm_cvtsi64_si128(word), set) & 0xFF;
+    // A 64-bit load into the register (movq), which 32-bit x86 has as well.
+    return Members(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), set) & 0xFF;
   } else {
     int32_t word;
     std::memcpy(&word, p, 4);

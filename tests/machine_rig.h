@@ -6,16 +6,20 @@
 // extended format are all scripted there, and nowhere else. The rest is
 // made from the platform as start-up makes it, on first use and in the
 // order it needs: the run state (RunStateOf), the text space
-// (TextSpaceRoom), the arithmetic (StartFloatingPoint on the environment
-// and the hardware), the console, line entry, prompted input and the
+// (TextSpaceRoom), the arithmetic (StartFloatingPoint on NO87 and the
+// hardware), the console, line entry, prompted input and the
 // template printer. So a test cannot set a handle redirected in the run
 // state and not on the platform, or the other way round: once the run state
 // is made, a part asked for on a platform whose handles say otherwise
 // throws RedirectionChanged.
 //
-//   MachineRig rig({.output_redirected = true});
-//   rig.templates().Print(...);            // console, text space, arithmetic made here
-//   EXPECT_EQ(rig.platform.Output(), "...");
+//   MachineRig rig(kOutputRedirected);
+//   // The run state, the console, the text space and the arithmetic are
+//   // made here, with the printer.
+//   TemplatePrinter& templates = rig.templates();
+//   templates.BeginTemplate(TextConstant("#.##"));
+//   templates.PrintTemplatedItem(2.5f, ItemEnd::kEndLine);
+//   EXPECT_EQ(rig.platform.Output(), "2.50\r\n");
 //
 //   MachineRig rig;                        // both handles the console
 //   rig.platform.TypeText("12");

@@ -8,7 +8,8 @@
 # check where its tool is.
 # Usage: package_test.sh <build dir> <version>
 # VARNHOLD_LAUNCHER, when set, runs the program (an emulator for a build
-# for another processor).
+# for another processor); VARNHOLD_ARCHITECTURE, when set, is the Debian
+# architecture the package must name (arm64 for a build for aarch64).
 set -euo pipefail
 build=$1 version=$2
 failed=0
@@ -85,9 +86,12 @@ if ! command -v lintian >/dev/null; then
   echo "lintian is missing: the package is not linted"
 else
   suppressed=()
-  # A static program embeds the libraries it links, and lintian takes a
-  # static-pie one for a shared library: both by design of that build.
-  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  # A static program embeds the libraries it links, lintian takes a
+  # static-pie one for a shared library and calls a plain static one (the
+  # cross builds where the C library has no static-pie) an error: all by
+  # design of that build.
+  [[ -n $needed ]] ||
+    suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites,statically-linked-binary)
   tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
   [[ -z $tags ]] || fail "lintian --pedantic: $tags"
 fi
@@ -101,6 +105,8 @@ architecture=$(dpkg-deb -f "$work"/package/varnhold_*.deb Architecture)
 deb=$work/package/varnhold_${version}_${architecture}.deb
 [[ -f $deb ]] || fail "no package varnhold_${version}_${architecture}.deb: $(ls "$work/package")"
 [[ -f $deb ]] || exit 1
+[[ -z ${VARNHOLD_ARCHITECTURE:-} || $architecture == "$VARNHOLD_ARCHITECTURE" ]] ||
+  fail "the package names the architecture $architecture, not $VARNHOLD_ARCHITECTURE"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == varnhold ]] || fail "Package: $(field Package)"
@@ -145,17 +151,20 @@ sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | cmp -s - "$w
   fail "the copyright file's licence text is not LICENSE's"
 
 # Depends: the packages of the shared libraries the program loads, as
-# dpkg-shlibdeps reads them off it; none for a static program.
+# dpkg-shlibdeps reads them off it, and the terminfo library's, which it
+# loads by name when a terminal's entry is read (the name is in the
+# binary); none for a static program.
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 readelf=$(cached CMAKE_READELF)
 needed=$("${readelf:-readelf}" -d "$work/unpacked/usr/bin/varnhold" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+loaded=$(grep -ao 'libtinfo\.so\.[0-9]*' "$work/unpacked/usr/bin/varnhold" | sort -u || true)
 depends=$(field Depends)
 if [[ -z $needed ]]; then
   [[ -z $depends ]] || fail "a static program depends on nothing: Depends: $depends"
 else
   [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends without libc6: $depends"
-  if grep -q '^libtinfo' <<<"$needed"; then
-    [[ $depends =~ (^|, )libtinfo6 ]] || fail "Depends without libtinfo6: $depends"
+  if grep -q '^libtinfo' <<<"$needed$loaded"; then
+    [[ $depends =~ (^|, )libtinfo6\ \(\>=\ [0-9.+]+\) ]] || fail "Depends without libtinfo6: $depends"
   fi
 fi
 
@@ -197,9 +206,12 @@ if ! command -v lintian >/dev/null; then
   echo "lintian is missing: the package is not linted"
 else
   suppressed=()
-  # A static program embeds the libraries it links, and lintian takes a
-  # static-pie one for a shared library: both by design of that build.
-  [[ -n $needed ]] || suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+  # A static program embeds the libraries it links, lintian takes a
+  # static-pie one for a shared library and calls a plain static one (the
+  # cross builds where the C library has no static-pie) an error: all by
+  # design of that build.
+  [[ -n $needed ]] ||
+    suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites,statically-linked-binary)
   tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
   [[ -z $tags ]] || fail "lintian --pedantic: $tags"
 fi

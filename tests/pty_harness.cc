@@ -177,7 +177,9 @@ PtySession::PtySession(const PtyOptions& options)
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const char* path = BinaryPath();
+  const char* path = options.binary.empty() ? BinaryPath() : options.binary.c_str();
+  const char* launcher = options.launcher.empty() ? nullptr : options.launcher.c_str();
+  executable_ = launcher != nullptr ? launcher : path;
 
   int input_fd = -1;
   if (options.redirect_input) {
@@ -276,11 +278,12 @@ PtySession::PtySession(const PtyOptions& options)
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
       }
       std::vector<char*> argv = {const_cast<char*>(path)};
+      if (launcher != nullptr) argv.insert(argv.begin(), const_cast<char*>(launcher));
       for (const std::string& argument : options.arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
       }
       argv.push_back(nullptr);
-      execve(path, argv.data(), envp.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(go[0]);
@@ -581,17 +584,17 @@ std::string WaitChannel(pid_t pid) {
 // waits on the harness's own go-ahead pipe, a read that looks the same in
 // the wait channel, and keys typed then would meet a terminal that still
 // echoes them.
-bool RunsTheProgram(pid_t pid) {
+bool RunsTheProgram(pid_t pid, const std::string& executable) {
   std::error_code error;
   const std::filesystem::path running =
       std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
   if (error) return false;
-  return std::filesystem::equivalent(running, BinaryPath(), error);
+  return std::filesystem::equivalent(running, executable, error);
 }
 }  // namespace
 
 bool PtySession::WaitingForInput() const {
-  if (!RunsTheProgram(program_)) return false;
+  if (!RunsTheProgram(program_, executable_)) return false;
   std::string where = WaitChannel(program_);
   return where.find("poll") != std::string::npos ||
          where.find("read") != std::string::npos;

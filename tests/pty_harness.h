@@ -62,6 +62,11 @@ struct PtyOptions {
   // The program starts with SIGHUP ignored (as under nohup), so that a
   // hang-up reaches it only through failing reads and writes.
   bool ignore_hangup = false;
+  // The binary to run when not the one under test (BinaryPath()), and a
+  // launcher that runs it (an emulator such as qemu-aarch64-static for a
+  // build for another processor; it takes the binary as its argument).
+  std::string binary;
+  std::string launcher;
   // The size the terminal reports to the program when it is not the
   // emulator's (0: the emulator's), for sizes far too large to emulate.
   int reported_rows = 0;
@@ -176,6 +181,7 @@ class PtySession {
   int stalled_slave_ = -1;  // held while output is stalled
   pid_t leader_ = -1;   // the session leader standing in for the shell
   pid_t program_ = -1;  // the program itself
+  std::string executable_;  // what the program's process runs: the launcher, if any
   bool exited_ = false;
   bool closed_ = false;
   int exit_code_ = -1;

@@ -7,8 +7,12 @@
 // same write: its echo then shows that the first key left the line, the
 // cursor and the mode alone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vterm.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -559,6 +563,57 @@ TEST(TerminalEditingTest, CtrlTShowsTheLabelLineAndASecondClearsIt) {
   session.Type("\r");
   ASSERT_TRUE(session.WaitForText(14, EntryPrompt(1)));
   EXPECT_EQ(session.Row(13), BalanceLine("$1,243.00"));
+  EndTheRun(session);
+}
+
+// A terminal whose entry says it sends other strings for its keys than the
+// forms the keyboard knows by heart (an entry compiled for the test): those
+// strings are the keys, and the known forms still work beside them.
+TEST(TerminalEditingTest, KeysAsTheTerminalsOwnEntrySaysItSendsThem) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("varnhold-terminfo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Remove {
+    std::filesystem::path dir;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } remove{dir};
+  {
+    std::ofstream source(dir / "entry.src");
+    source << "vhkeys|a terminal with keys of its own,\n"
+              "\tkhome=\\E[50~, kend=\\E[51~, kcub1=\\E[52~, kcuf1=\\E[53~,\n"
+              "\tkdch1=\\E[54~, kich1=\\E[55~, use=xterm-256color,\n";
+  }
+  const std::string compile = "tic -x -o " + dir.string() + " " + (dir / "entry.src").string() +
+                              " >/dev/null 2>&1";
+  if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "tic could not compile the entry";
+  PtyOptions options;
+  options.environment = {"LC_ALL=C.UTF-8", "TERM=vhkeys", "TERMINFO=" + dir.string()};
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText(kBalanceRow, kBalancePrompt));
+  const std::string prompt = kBalancePrompt;
+  struct KeysAndReply {
+    std::string keys;
+    std::string reply;
+  };
+  const KeysAndReply steps[] = {
+      {"1234", "1234"},
+      {"\x1b[50~9", "9234"},                   // its Home
+      {"\x1b[51~\x1b[52~\x1b[54~", "923"},     // its End, Left, Del
+      {"\x1b[52~\x1b[55~7", "9273"},            // its Left, Ins, then a key inserted
+      {std::string(kHome) + "\x1b[53~" + kDel, "973"},  // the known Home, its Right, the known Del
+  };
+  for (const KeysAndReply& step : steps) {
+    session.Type(step.keys);
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(kBalanceRow) == prompt + step.reply; }))
+        << step.reply << ": " << session.Row(kBalanceRow);
+  }
+  EXPECT_EQ(session.Bells(), 0);
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText(kBalanceRow + 2, EntryPrompt(1)));
+  EXPECT_EQ(session.Row(kBalanceRow + 1), BalanceLine("$973.00"));
   EndTheRun(session);
 }
 

@@ -411,8 +411,50 @@ KeyDecoder::Match KeyDecoder::MatchCharacter(const uint8_t* bytes, size_t length
   return {Outcome::kKey, size, CharacterKey(*byte)};
 }
 
+void KeyDecoder::SetKeyStrings(const std::vector<KeyString>& keys) {
+  terminal_keys_.clear();
+  for (const KeyString& key : keys) {
+    if (key.bytes.size() >= 2 && key.bytes.size() < kSequenceCapacity && key.bytes[0] == '\x1b') {
+      terminal_keys_.push_back(key);
+    }
+  }
+}
+
+const KeyString* KeyDecoder::TerminalKeyAt(const uint8_t* bytes, size_t length,
+                                           bool& partial) const {
+  const KeyString* found = nullptr;
+  partial = false;
+  for (const KeyString& key : terminal_keys_) {
+    const size_t size = key.bytes.size();
+    if (length >= size) {
+      if (std::memcmp(bytes, key.bytes.data(), size) == 0 &&
+          (found == nullptr || size > found->bytes.size())) {
+        found = &key;
+      }
+    } else if (std::memcmp(bytes, key.bytes.data(), length) == 0) {
+      partial = true;
+    }
+  }
+  return found;
+}
+
 KeyDecoder::Match KeyDecoder::MatchBytes(const uint8_t* bytes, size_t length) const {
   if (bytes[0] != 0x1B) return MatchCharacter(bytes, length);
+  if (!terminal_keys_.empty()) {
+    bool partial = false;
+    if (const KeyString* key = TerminalKeyAt(bytes, length, partial)) {
+      return {Outcome::kKey, key->bytes.size(), key->key};
+    }
+    if (partial) {
+      const Match known = MatchKnownSequence(bytes, length);
+      return known.outcome == Outcome::kKey ? known : Match{Outcome::kMore, 0, 0};
+    }
+  }
+  return MatchKnownSequence(bytes, length);
+}
+
+// ESC and what follows it, as the forms known by heart read it.
+KeyDecoder::Match KeyDecoder::MatchKnownSequence(const uint8_t* bytes, size_t length) const {
   if (length == 1) return {Outcome::kMore, 0, 0};
   const uint8_t introducer = bytes[1];
   if (introducer == 0x1B) return MatchAltSequence(bytes, length);

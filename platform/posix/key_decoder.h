@@ -20,6 +20,7 @@
 //   "\x1b[Z"             -> 0x0F00 (Shift-Tab)
 //   "\x1b[200~" or any other complete sequence -> 0xFE00 (unrecognised)
 //   "\x1b" then nothing for the escape delay   -> 0x011B (Esc)
+//   "\x1b[50~" where the terminal's entry says khome=\E[50~ -> 0x4700 (Home)
 //   "\x1b[1" then nothing                      -> Esc, '[', '1'
 //
 // ESC before any key (a control byte, a character, a sequence) is the Alt
@@ -36,8 +37,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "platform/pc_key.h"
 #include "platform/posix/glyphs.h"
+#include "platform/posix/terminal_capabilities.h"
 
 namespace varnhold {
 
@@ -64,6 +68,13 @@ class KeyDecoder {
   static constexpr size_t kEventCapacity = 256;
 
   explicit KeyDecoder(const GlyphSet& glyphs) : glyphs_(glyphs) {}
+
+  // The terminal's own key strings (from its terminfo entry), taken beside
+  // the forms above: a string is its key as soon as it is complete, and a
+  // partial one waits for more unless the bytes so far already are a key
+  // the decoder knows. Strings that do not begin with ESC, or are longer
+  // than any key, are left out.
+  void SetKeyStrings(const std::vector<KeyString>& keys);
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
 
@@ -94,6 +105,7 @@ class KeyDecoder {
   };
 
   Match MatchBytes(const uint8_t* bytes, size_t length) const;
+  Match MatchKnownSequence(const uint8_t* bytes, size_t length) const;
   Match MatchCharacter(const uint8_t* bytes, size_t length) const;
   Match MatchAltSequence(const uint8_t* bytes, size_t length) const;
   Match MatchControlSequence(const uint8_t* bytes, size_t length) const;
@@ -101,7 +113,12 @@ class KeyDecoder {
   void Drop(size_t count);
   void Push(Event event);
 
+  // The terminal's own string that the held bytes begin with (the longest),
+  // or whether they are the start of one.
+  const KeyString* TerminalKeyAt(const uint8_t* bytes, size_t length, bool& partial) const;
+
   GlyphSet glyphs_;
+  std::vector<KeyString> terminal_keys_;
   bool skipping_ = false;  // inside an over-long sequence, until its end
   uint8_t held_[kSequenceCapacity];
   size_t length_ = 0;

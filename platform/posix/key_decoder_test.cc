@@ -145,6 +145,39 @@ INSTANTIATE_TEST_SUITE_P(
       return param.param.name;
     });
 
+// The terminal's own key strings beside the forms known by heart: a string
+// of its own is its key; the known forms keep working, also where one of
+// them begins a string of the entry's.
+TEST(KeyDecoderTest, TheTerminalsOwnKeyStringsBesideTheKnownForms) {
+  const std::vector<KeyString> keys = {
+      {"\x1b[50~", ExtendedKey(scan::kHome)},
+      {"\x1bOt", ExtendedKey(scan::kLeft)},
+      {"\x1b[A\x1b[A", ExtendedKey(scan::kPgUp)},  // begins with a known key
+      {"x", CharacterKey('y')},                     // not a sequence: left out
+  };
+  struct {
+    const char* name;
+    std::string bytes;
+    std::vector<PcKey> keys;
+  } cases[] = {
+      {"own Home", "\x1b[50~", {ExtendedKey(scan::kHome)}},
+      {"own Left", "1\x1bOt2", {CharacterKey('1'), ExtendedKey(scan::kLeft), CharacterKey('2')}},
+      {"known Home still", "\x1b[H\x1b[1~", {ExtendedKey(scan::kHome), ExtendedKey(scan::kHome)}},
+      {"known Up wins over a longer own string", "\x1b[A\x1b[A",
+       {ExtendedKey(scan::kUp), ExtendedKey(scan::kUp)}},
+      {"a broken own string", "\x1bOx", {kUnknown}},
+      {"x is a character", "x", {CharacterKey('x')}},
+      {"own string cut short by the delay", "\x1b[50", {kEscKey, CharacterKey('['), CharacterKey('5'), CharacterKey('0')}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(Glyphs(true));
+    decoder.SetKeyStrings(keys);
+    for (char b : c.bytes) decoder.Feed(static_cast<uint8_t>(b));
+    decoder.Expire();
+    EXPECT_EQ(TakeAll(decoder), c.keys) << c.name;
+  }
+}
+
 TEST(KeyDecoderTest, LoneEscWaitsForTheTimeout) {
   KeyDecoder decoder(GlyphSet::Utf8());
   decoder.Feed(0x1B);

@@ -296,6 +296,7 @@ class PosixPlatform : public Platform {
   // Null when no terminal shows the screen.
   std::unique_ptr<ScreenWriter> renderer_;
   bool drawn_before_read_ = false;
+  size_t transcript_column_ = 0;  // of standard output's current line
   KeyDecoder decoder_;
   int escape_delay_ms_;  // how long a lone ESC waits for more
   bool break_setting_ = true;
@@ -407,6 +408,10 @@ void PosixPlatform::EndProcess(int exit_code) {
 // through tee), so there the echo is taken back at the end of the line.
 std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
   if (!output_is_console_) {
+    // The keyboard still sends the terminal's own key strings.
+    if (input_is_console_) {
+      decoder_.SetKeyStrings(TerminalCapabilities::FromTerminfo(getenv("TERM"), terminal_fd_).keys);
+    }
     struct stat info {};
     const bool pipe = calls_.fstat(1, &info) == 0 &&
                       (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
@@ -417,6 +422,7 @@ std::unique_ptr<ScreenWriter> PosixPlatform::MakeScreenWriter() {
   }
   const TerminalCapabilities capabilities =
       TerminalCapabilities::FromTerminfo(getenv("TERM"), terminal_fd_);
+  decoder_.SetKeyStrings(capabilities.keys);
   if (!capabilities.addressable) {
     screen_.RecordScrolledOut(true);
     return std::make_unique<PlainRenderer>(glyphs_, PlainRenderer::LineEnd::kNewLine,
@@ -764,6 +770,14 @@ void PosixPlatform::SendStandardOutput(std::span<const uint8_t> bytes) {
   // before the transcript brings the reply back through a pipe.
   if (!output_is_console_ && !output_failed_) Render();
   if (output_failed_) return;
+  if (renderer_ && !output_is_console_) {
+    // The transcript's current line, where a pipe (tee) most likely shows
+    // it on the terminal: the echo of the next reply follows it.
+    for (uint8_t byte : bytes) {
+      transcript_column_ = byte == '\r' || byte == '\n' ? 0 : transcript_column_ + 1;
+    }
+    renderer_->SetLineStart(transcript_column_);
+  }
   if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
     EndForFailedOutput(error_number);
   }

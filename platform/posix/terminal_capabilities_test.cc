@@ -28,5 +28,23 @@ TEST(TerminalCapabilitiesTest, FromTheTerminfoEntry) {
   }
 }
 
+// The key strings of an entry: xterm's own (its keypad-transmit forms among
+// them), and none for a terminal without an entry.
+TEST(TerminalCapabilitiesTest, KeyStringsFromTheEntry) {
+  const TerminalCapabilities xterm = TerminalCapabilities::FromTerminfo("xterm-256color", -1);
+  const auto has = [&](std::string_view bytes, PcKey key) {
+    for (const KeyString& k : xterm.keys) {
+      if (k.bytes == bytes && k.key == key) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has("\x1bOA", ExtendedKey(scan::kUp)));
+  EXPECT_TRUE(has("\x1b[3~", ExtendedKey(scan::kDel)));
+  EXPECT_TRUE(has("\x1bOP", ExtendedKey(scan::kF1)));
+  EXPECT_TRUE(has("\x1b[24~", ExtendedKey(scan::kF12)));
+  for (const KeyString& k : xterm.keys) EXPECT_EQ(k.bytes.front(), '\x1b');
+  EXPECT_TRUE(TerminalCapabilities::FromTerminfo("no-such-terminal", -1).keys.empty());
+}
+
 }  // namespace
 }  // namespace varnhold
