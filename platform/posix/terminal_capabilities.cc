@@ -66,7 +66,8 @@ const Terminfo& Library() {
 
 #else
 
-// Linked into the program (a static one).
+// Linked into the program: the static library, or the shared one where the
+// build could not read its soname.
 const Terminfo& Library() {
   static constexpr Terminfo library{&::setupterm, &::tigetstr, &::set_curterm, &::del_curterm};
   return library;
