@@ -1,7 +1,8 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
+#include <cstring>
 
 #include "runtime/error.h"
 #include "runtime/messages.h"
@@ -26,14 +27,33 @@ bool IsControlAction(uint8_t c) {
 
 // The text of an integer print item: sign position, digits, one blank.
 //   1 -> " 1 ",  -32768 -> "-32768 ",  -2147483648 -> "-2147483648 "
-// (Twelve bytes at most; sixteen, so that the copies in words stay inside.)
+// (Twelve bytes at most.) It is put together in two words, each byte put
+// in front of those after it, and stored whole: the item is read back in
+// words at once on its way out, and a read of a word over several stores of
+// single bytes would have to wait for all of them.
 constexpr size_t kIntegerItemRoom = 16;
-size_t IntegerItemText(int32_t value, char (&text)[kIntegerItemRoom]) {
-  text[0] = value < 0 ? '-' : ' ';
-  const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-  char* const end = std::to_chars(text + 1, text + kIntegerItemRoom - 1, magnitude).ptr;
-  *end = ' ';
-  return static_cast<size_t>(end + 1 - text);
+size_t IntegerItemText(int32_t value, uint8_t (&text)[kIntegerItemRoom]) {
+  uint64_t first = ' ';  // bytes 0 to 7, byte 0 lowest
+  uint64_t second = 0;   // bytes 8 to 15
+  size_t length = 1;
+  const auto put_in_front = [&](uint8_t c) {
+    second = second << 8 | first >> 56;
+    first = first << 8 | c;
+    ++length;
+  };
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    put_in_front(static_cast<uint8_t>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  put_in_front(value < 0 ? '-' : ' ');
+  if constexpr (std::endian::native == std::endian::big) {
+    first = __builtin_bswap64(first);
+    second = __builtin_bswap64(second);
+  }
+  std::memcpy(text, &first, 8);
+  std::memcpy(text + 8, &second, 8);
+  return length;
 }
 
 }  // namespace
@@ -57,9 +77,9 @@ Console::Console(Platform& platform, const RunState& run)
 void Console::PrintIntItem(int16_t value, ItemEnd end) { PrintLongItem(value, end); }
 
 void Console::PrintLongItem(int32_t value, ItemEnd end) {
-  char text[kIntegerItemRoom];
+  uint8_t text[kIntegerItemRoom];
   const size_t length = IntegerItemText(value, text);
-  PrintItem({reinterpret_cast<const uint8_t*>(text), length}, end);
+  PrintItem({text, length}, end);
 }
 
 void Console::EndStatement(ItemEnd end) {

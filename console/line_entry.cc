@@ -73,7 +73,7 @@ void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) { FeedRun(byt
                                                                  size_t& used) {
   const size_t end = FindByteIn(bytes, used, kNotPlainCharacter);
   if (end == used || end == bytes.size() || (bytes[end] != 13 && bytes[end] != 10) ||
-      !PutGroupIfItFits(bytes.data() + used, end - used)) {
+      !PutGroupIfItFits(bytes.data() + used, end - used, bytes.size() - used)) {
     return false;
   }
   line_feeds_.Map(bytes[used]);  // a character: the mapping forgets a carriage return
@@ -272,7 +272,7 @@ void LineEntry::PutGroup(const uint8_t* bytes, size_t count) {
 }
 
 [[gnu::always_inline]] inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes,
-                                                               size_t count) {
+                                                               size_t count, size_t readable) {
   const size_t new_length =
       insert_ ? length_ + count : std::max(length_, cursor_ + count);
   if (new_length > kLineCapacity) return false;
@@ -281,8 +281,17 @@ void LineEntry::PutGroup(const uint8_t* bytes, size_t count) {
   if (insert_) {
     std::memmove(line_ + cursor_ + count, line_ + cursor_, length_ - cursor_);
   }
-  // Most groups are a reply of a few bytes: words, not the library's call.
-  CopyBytes(line_ + cursor_, bytes, count);
+  // Most groups are a reply of a few bytes, put at the end of the line:
+  // where sixteen bytes may be read at `bytes` and written at the cursor,
+  // one block of sixteen, else words (not the library's call). The one
+  // store of a block serves the reads in words of the echo and the scan
+  // soon after; the two overlapping words of a short copy would each have
+  // to be waited for.
+  if (readable >= 16 && count <= 16 && cursor_ == old_length && cursor_ + 16 <= sizeof line_) {
+    std::memcpy(line_ + cursor_, bytes, 16);
+  } else {
+    CopyBytes(line_ + cursor_, bytes, count);
+  }
   length_ = new_length;
   line_[length_] = 0;
   cursor_ += count;
