@@ -95,9 +95,10 @@ class Tmux {
     RunCommand({"tmux", "-S", socket_, "resize-window", "-x", std::to_string(columns), "-y",
          std::to_string(rows)});
   }
-  // The pane's history, then its rows.
+  // The pane's history, then its rows, each line that tmux wrapped at the
+  // pane's width joined up again.
   std::string Capture() const {
-    return RunCommand({"tmux", "-S", socket_, "capture-pane", "-p", "-S", "-", "-E", "-"});
+    return RunCommand({"tmux", "-S", socket_, "capture-pane", "-p", "-J", "-S", "-", "-E", "-"});
   }
   // The pane's rows only.
   std::string Screen() const { return RunCommand({"tmux", "-S", socket_, "capture-pane", "-p"}); }
@@ -243,6 +244,88 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenResizeTest,
                          ::testing::Values(Growth{24, 25}, Growth{25, 43}, Growth{10, 25},
                                            Growth{25, 10}),
                          Name);
+
+// A pane that narrows below the screen's width shows a band of its columns,
+// and tmux rewraps every longer line it holds at the new width, pushing the
+// rows that no longer fit into its history. So, narrowed, history plus
+// screen hold every line of the transcript once, in order, each either
+// whole (the lines in the history, joined again) or cut to the band: the
+// same columns of every cut line, as many as the pane is wide. Widened back
+// to the screen's width, every line is whole again.
+struct Narrowing {
+  int rows;
+  int new_columns;
+};
+
+std::string NarrowingName(const ::testing::TestParamInfo<Narrowing>& info) {
+  return std::to_string(info.param.rows) + "x80to" + std::to_string(info.param.new_columns) + "andBack";
+}
+
+std::string RightTrimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// `got` is `expected` with some lines cut to columns band + 1 .. band +
+// `width`, for one band.
+bool WholeOrBand(const std::vector<std::string>& got, const std::vector<std::string>& expected, int width) {
+  if (got.size() != expected.size()) return false;
+  for (size_t band = 0; band + static_cast<size_t>(width) <= 80; ++band) {
+    bool all = true;
+    for (size_t i = 0; i < got.size() && all; ++i) {
+      all = got[i] == expected[i] ||
+            (expected[i].size() > band && got[i] == RightTrimmed(expected[i].substr(band, static_cast<size_t>(width))));
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+// Answers fourteen amounts in an 80-column pane shown by `screen`, narrows
+// it to `n.new_columns` and widens it back, checking what `capture` holds
+// after each.
+template <typename Pane>
+void NarrowAndWiden(Pane& pane, const Narrowing& n, const std::function<std::string()>& screen,
+                    const std::function<std::string()>& capture) {
+  ASSERT_TRUE(WaitFor([&] { return screen().find(testing::RowText(testing::kStartingBalancePrompt)) != std::string::npos; }))
+      << screen();
+  std::string replies;
+  ASSERT_NO_FATAL_FAILURE(AnswerFourteen(pane, screen, replies));
+  const std::string last_request = testing::EntryPrompt(15).substr(0, testing::EntryPrompt(15).size() - 1);
+  ASSERT_TRUE(WaitFor([&] { return NonBlankLines(screen()).back() == last_request; }));
+  const std::vector<std::string> expected = Transcript(replies, last_request);
+  pane.Resize(n.rows, n.new_columns);
+  std::string seen;
+  EXPECT_TRUE(WaitFor([&] {
+    seen = capture();
+    return WholeOrBand(NonBlankLines(seen), expected, n.new_columns);
+  })) << "narrowed to " << n.new_columns << ", got:\n"
+      << seen;
+  pane.Resize(n.rows, 80);
+  EXPECT_TRUE(WaitFor([&] {
+    seen = capture();
+    return NonBlankLines(seen) == expected;
+  })) << "widened back, got:\n"
+      << seen;
+}
+
+class TmuxNarrowingTest : public ::testing::TestWithParam<Narrowing> {};
+
+TEST_P(TmuxNarrowingTest, HistoryAndScreenHoldEveryLineOnce) {
+  if (!Installed("tmux")) GTEST_SKIP() << "tmux is missing (scripts/install-deps installs it)";
+  const Narrowing& n = GetParam();
+  Tmux tmux(n.rows, 80, Program("tmux-256color"));
+  NarrowAndWiden(tmux, n, [&] { return tmux.Screen(); }, [&] { return tmux.Capture(); });
+}
+
+// From a little narrower (nothing rewraps past the cursor's line) to the
+// smallest pane shown; 41 leaves a line's start in the history and its
+// rest on the pane.
+INSTANTIATE_TEST_SUITE_P(Sizes, TmuxNarrowingTest,
+                         ::testing::Values(Narrowing{25, 79}, Narrowing{25, 60}, Narrowing{25, 45},
+                                           Narrowing{25, 41}, Narrowing{25, 40}, Narrowing{25, 20},
+                                           Narrowing{43, 40}),
+                         NarrowingName);
 
 }  // namespace
 }  // namespace varnhold

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "platform/posix/glyphs.h"
 
@@ -75,11 +76,68 @@ void TerminalRenderer::Resize(int terminal_rows, int terminal_columns) {
     resize_.cursor_row = cursor_known ? cursor_row_ : kUnknown;
     resize_.cursor_column = cursor_known ? cursor_column_ : kUnknown;
     resize_.reported_cursor_row = kUnknown;
+    resize_.rewrap = resize_.rewrapped = false;
+    if (cursor_known && terminal_rows == rows_ && terminal_columns < columns_) {
+      GuessRewrap(std::clamp(terminal_columns, 1, kMaxColumns));
+    }
+  } else if (terminal_rows != rows_ || terminal_columns != columns_) {
+    resize_.rewrap = false;  // resized again: the guess was for one resize
   }
   rows_ = std::clamp(terminal_rows, 1, kMaxRows);
   columns_ = std::clamp(terminal_columns, 1, kMaxColumns);
   shadow_rows_ = shadow_columns_ = 0;  // sized again by the next render
   Invalidate();
+}
+
+// A line as wide as its last cell that is not a default blank takes one
+// row per `columns` of it (an empty one takes one row); the cursor keeps
+// its place in its line, or goes to the end of the line's last row when it
+// stood past the line's end. The terminal's rows are the last rows of all
+// that: the ones before them went into its history.
+void TerminalRenderer::GuessRewrap(int columns) {
+  std::vector<int> cut(static_cast<size_t>(rows_), 1);  // each row's rows
+  std::vector<int> width(static_cast<size_t>(rows_), 0);
+  for (int row = 1; row <= std::min(rows_, shadow_rows_); ++row) {
+    int used = shadow_columns_;
+    while (used > 0 && Shadow(row, used) == kBlank) --used;
+    width[static_cast<size_t>(row - 1)] = used;
+    cut[static_cast<size_t>(row - 1)] = std::max(1, (used + columns - 1) / columns);
+  }
+  long total = 0;
+  long before_cursor = 0;
+  for (int row = 1; row <= rows_; ++row) {
+    if (row == resize_.cursor_row) before_cursor = total;
+    total += cut[static_cast<size_t>(row - 1)];
+  }
+  const long pushed = std::max<long>(total - rows_, 0);
+  const int cursor_cut = cut[static_cast<size_t>(resize_.cursor_row - 1)];
+  const int along = resize_.cursor_column - 1;
+  const bool past_end = along >= width[static_cast<size_t>(resize_.cursor_row - 1)];
+  const int piece = past_end ? cursor_cut - 1 : along / columns;
+  const int offset = past_end ? width[static_cast<size_t>(resize_.cursor_row - 1)] - piece * columns
+                              : along - piece * columns;
+  const long cursor_row = before_cursor + piece + 1 - pushed;
+  if (cursor_row < 1 || cursor_row > rows_) return;
+  // The shown row the terminal's first row now belongs to, and how many of
+  // its rows went into the history.
+  long start = 0;
+  int first = 1;
+  while (start + cut[static_cast<size_t>(first - 1)] <= pushed) {
+    start += cut[static_cast<size_t>(first - 1)];
+    ++first;
+  }
+  const int gone = static_cast<int>(pushed - start);
+  // Blanks the cursor stepped over on its row count as the line's for the
+  // terminal, but not for the shadow: past the line's end, the cursor may
+  // be anywhere up to the column it stood on.
+  const int column = std::min(offset + 1, columns);
+  const int last_column = past_end ? std::min(along - piece * columns + 1, columns) : column;
+  resize_.rewrap = true;
+  resize_.rewrap_cursor_row = static_cast<int>(cursor_row);
+  resize_.rewrap_first_column = column;
+  resize_.rewrap_last_column = last_column;
+  resize_.rewrap_lines = gone > 0 ? first : first - 1;
+  resize_.rewrap_rest = gone > 0 ? cut[static_cast<size_t>(first - 1)] - gone : 0;
 }
 
 // Believed only as a resize can have moved the cursor: down by no more
@@ -88,6 +146,18 @@ void TerminalRenderer::Resize(int terminal_rows, int terminal_columns) {
 // taken as no move.
 void TerminalRenderer::CursorReported(int row, int column) {
   if (!resize_.pending || resize_.cursor_row == kUnknown) return;
+  // A terminal that only cuts its lines leaves the cursor where it was (in
+  // the last column, if that is gone); where a rewrap that moved lines
+  // would leave it there too, the two cannot be told apart, and the lines
+  // are taken to be where they were: none is lost from a terminal that cut
+  // them.
+  const bool cut_only = row == resize_.cursor_row && column == std::min(resize_.cursor_column, columns_);
+  const bool moved_lines = resize_.rewrap_lines > 0 || resize_.rewrap_rest > 0;
+  if (resize_.rewrap && row == resize_.rewrap_cursor_row && column >= resize_.rewrap_first_column &&
+      column <= resize_.rewrap_last_column && !(cut_only && moved_lines)) {
+    resize_.rewrapped = true;
+    return;
+  }
   const int moved = row - resize_.cursor_row;
   const int gained = rows_ - resize_.rows;
   const bool along = column == resize_.cursor_column ||
@@ -206,7 +276,9 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
       moved = resize_.reported_cursor_row - resize_.cursor_row;
     }
     top_line = resize_.top - moved;
+    if (resize_.rewrapped) top_line = resize_.top + resize_.rewrap_lines;
   }
+  const int rewrap_rest = resize_.rewrapped ? resize_.rewrap_rest : 0;
   resize_.pending = false;
   const bool window = scrolls.count > 0 && !scrolls.lost && scrolls.top == 1 &&
                       scrolls.bottom == screen.Rows() - 1;
@@ -249,6 +321,15 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
     }
   } else if (repaint_) {
     TakeOver();
+    if (rewrap_rest > 0) {
+      // The rest of a line whose start the terminal pushed into its history
+      // follows it there as the terminal wrapped it, so the two stay one
+      // line.
+      MoveTo(rows_, 1, nullptr);
+      body_.append(static_cast<size_t>(rewrap_rest), '\n');
+      cursor_row_ = rows_;
+      cursor_column_ = kUnknown;
+    }
     if (top_line) {
       // The lines between the terminal's first row and the new viewport's
       // top go up into its history, as they stand.

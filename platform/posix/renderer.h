@@ -170,7 +170,20 @@ class TerminalRenderer : public ScreenWriter {
     int cursor_row = kUnknown;   // the terminal's cursor then
     int cursor_column = kUnknown;
     int reported_cursor_row = kUnknown;  // where the terminal says it is now
+    // A terminal that rewraps its lines as it narrows (and pushes the rows
+    // it no longer has room for into its history) puts the cursor here:
+    // the rows it showed, cut at the new width, each line's rows in turn,
+    // the bottom rows of all that on the terminal.
+    bool rewrap = false;            // the guess below was made
+    bool rewrapped = false;         // the terminal's cursor says it did so
+    int rewrap_cursor_row = kUnknown;
+    int rewrap_first_column = kUnknown;  // the cursor's column, one of these
+    int rewrap_last_column = kUnknown;
+    int rewrap_lines = 0;   // the shown rows whose start went into the history
+    int rewrap_rest = 0;    // the rows of the last of them still on the terminal
   };
+  // Guesses how a terminal that rewraps shows the shadow at `columns`.
+  void GuessRewrap(int columns);
   PendingResize resize_;
   // What the terminal shows, shadow_rows_ x shadow_columns_ from its top
   // left (terminal coordinates): no view reaches further.
