@@ -584,8 +584,10 @@ std::string_view LayOutCents(const TemplateField& field, Cents cents, char (&roo
   std::memcpy(c - 4, kFirstGroups[field.asterisk_fill ? 1 : 0].data() + 4 * rest, 4);
   c -= kGroupDigits[rest];
   std::memcpy(c - 2, side.lead + kLiteralRoom - 2, 2);
-  return {point - field.integer_positions,
-          static_cast<size_t>(field.integer_positions + field.tail_length)};
+  const size_t length = field.integer_positions + field.tail_length;
+  // A field of two decimals has at least the point and the decimals.
+  if (length < 3) __builtin_unreachable();
+  return {point - field.integer_positions, length};
 }
 
 }  // namespace varnhold

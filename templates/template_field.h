@@ -30,8 +30,9 @@
 //
 // The digits may come from the sixteen-digit routines or, for a Single in a
 // field of two decimals, already rounded to hundredths from its bits
-// (SingleInCents, LayOutCents); the writer lays both out alike, the integer
-// digits in groups of three right to left, each piece a fixed-size copy.
+// (SingleInCents, laid out by LayOutCents); the writer lays both out in one
+// fixed layout, the integer digits in groups of three right to left, each
+// piece a fixed-size copy.
 #ifndef VARNHOLD_TEMPLATES_TEMPLATE_FIELD_H_
 #define VARNHOLD_TEMPLATES_TEMPLATE_FIELD_H_
 
