@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -32,21 +33,40 @@ bool IsControlAction(uint8_t c) {
 // words at once on its way out, and a read of a word over several stores of
 // single bytes would have to wait for all of them.
 constexpr size_t kIntegerItemRoom = 16;
+
+// The two digits of 0 to 99, the tens first.
+constexpr auto kDigitPairs = [] {
+  std::array<uint8_t, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<uint8_t>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<uint8_t>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 size_t IntegerItemText(int32_t value, uint8_t (&text)[kIntegerItemRoom]) {
   uint64_t first = ' ';  // bytes 0 to 7, byte 0 lowest
   uint64_t second = 0;   // bytes 8 to 15
   size_t length = 1;
-  const auto put_in_front = [&](uint8_t c) {
-    second = second << 8 | first >> 56;
-    first = first << 8 | c;
-    ++length;
+  const auto put_in_front = [&](const uint8_t* bytes, size_t count) {
+    const unsigned bits = 8 * static_cast<unsigned>(count);
+    second = second << bits | first >> (64 - bits);
+    for (size_t i = count; i-- > 0;) first = first << 8 | bytes[i];
+    length += count;
   };
   uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    put_in_front(static_cast<uint8_t>('0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  put_in_front(value < 0 ? '-' : ' ');
+  while (magnitude >= 100) {
+    put_in_front(&kDigitPairs[2 * (magnitude % 100)], 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    put_in_front(&kDigitPairs[2 * magnitude], 2);
+  } else {
+    const uint8_t digit = static_cast<uint8_t>('0' + magnitude);
+    put_in_front(&digit, 1);
+  }
+  const uint8_t sign = value < 0 ? '-' : ' ';
+  put_in_front(&sign, 1);
   if constexpr (std::endian::native == std::endian::big) {
     first = __builtin_bswap64(first);
     second = __builtin_bswap64(second);
