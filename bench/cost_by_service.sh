@@ -48,7 +48,7 @@ CONVERSION = ["ConvertSingleItem"]
 ORDERING = ["OrderAmounts"]
 POSTING = ["PostAmounts"]
 HELD = ["TemplatePrinter::BeginOtherConstant", "TemplatePrinter::BeginOtherTemplate"]
-LAYOUT = ["MoneyLine::LayOutInPlace", "MoneyLine::LayOut"]
+LAYOUT = ["LayOutCents|MoneyLine::LayOut"]
 DIGITS = ["SingleInCents"]
 # The request's text is inline in the ledger's loop (PrintTextItem), so
 # with the rest.
@@ -94,8 +94,8 @@ parts = [
     ("the ordering (OrderAmounts)", cost(ORDERING)),
     ("the posting loop and its lines to the Console (PostAmounts less the next three)",
      max(posting - begin - layout - digits, 0)),
-    ("a money line's hundredths (SingleInCents)", digits),
-    ("a money line's layout (MoneyLine)", layout),
+    ("a money field's hundredths (SingleInCents)", digits),
+    ("a money field's layout from them (LayOutCents)", layout),
     ("another template taken up (BeginOtherConstant, BeginOtherTemplate)", begin),
     ("the entry number (PrintIntItem)", cost(NUMBER)),
 ]

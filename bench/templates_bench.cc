@@ -1,9 +1,9 @@
 // Money layout against snprintf, and the ordering of a full cycle.
 //
 // The layout benchmarks lay out the same 1,024 amounts in the ledger's
-// balance and credit fields: LayoutNumber alone (digits made beforehand, as
+// balance and credit fields: LayOutNumber alone (digits made beforehand, as
 // the layout step of PrintTemplatedItem sees them), the digits and the layout
-// together, the money line from the hundredths, and the whole
+// together, the same writer from the hundredths (LayOutCents), and the whole
 // PrintTemplatedItem through a Console writing to the in-memory machine (one
 // template, and the ledger's templates taking turns). snprintf("%'15.2f") on
 // the same values is the yardstick.
@@ -60,12 +60,12 @@ void BM_Layout(benchmark::State& state, const char* picture) {
   const TemplateField field = FieldOf(picture);
   std::vector<DecimalDigits> digits;
   for (float value : Amounts()) digits.push_back(SingleDecimalDigits(Hardware(), value));
-  char out[kLayoutBufferSize];
+  char room[kNumberRoom];
   size_t i = 0;
   for (auto _ : state) {
-    size_t length = LayoutNumber(field, digits[i++ % kValues], 'E', out);
-    benchmark::DoNotOptimize(length);
-    benchmark::DoNotOptimize(out);
+    const std::string_view laid_out = LayOutNumber(field, digits[i++ % kValues], 'E', room);
+    benchmark::DoNotOptimize(laid_out);
+    benchmark::DoNotOptimize(room);
   }
 }
 BENCHMARK_CAPTURE(BM_Layout, balance, kBalanceField);
@@ -73,13 +73,13 @@ BENCHMARK_CAPTURE(BM_Layout, credit, kCreditField);
 
 void BM_DigitsAndLayout(benchmark::State& state, const char* picture) {
   const TemplateField field = FieldOf(picture);
-  char out[kLayoutBufferSize];
+  char room[kNumberRoom];
   size_t i = 0;
   for (auto _ : state) {
     DecimalDigits digits = SingleDecimalDigits(Hardware(), Amounts()[i++ % kValues]);
-    size_t length = LayoutNumber(field, digits, 'E', out);
-    benchmark::DoNotOptimize(length);
-    benchmark::DoNotOptimize(out);
+    const std::string_view laid_out = LayOutNumber(field, digits, 'E', room);
+    benchmark::DoNotOptimize(laid_out);
+    benchmark::DoNotOptimize(room);
   }
 }
 BENCHMARK_CAPTURE(BM_DigitsAndLayout, balance, kBalanceField);
@@ -145,20 +145,22 @@ void BM_PostingLines(benchmark::State& state) {
 }
 BENCHMARK(BM_PostingLines);
 
-// The money line alone: hundredths from the Single and the line laid out.
-void BM_MoneyLine(benchmark::State& state) {
-  const TemplateField field = FieldOf(kCreditField);
-  MoneyLine line;
-  line.Plan(field, TextConstant(testing::Label(testing::kCreditTemplate)).Bytes(), {});
-  char room[MoneyLine::kRoom];
+// The hundredths from the Single and the writer from them, as a money
+// field's amount takes them (the exponential form, which the sixteen
+// digits give, never comes here).
+void BM_Cents(benchmark::State& state, const char* picture) {
+  const TemplateField field = FieldOf(picture);
+  char room[kNumberRoom];
   size_t i = 0;
   for (auto _ : state) {
-    const std::string_view laid_out = line.LayOut(*SingleInCents(Amounts()[i++ % kValues]), room);
+    const std::string_view laid_out =
+        LayOutCents(field, *SingleInCents(Amounts()[i++ % kValues]), room);
     benchmark::DoNotOptimize(laid_out);
     benchmark::DoNotOptimize(room);
   }
 }
-BENCHMARK(BM_MoneyLine);
+BENCHMARK_CAPTURE(BM_Cents, balance, kBalanceField);
+BENCHMARK_CAPTURE(BM_Cents, credit, kCreditField);
 
 // The worst cycle for the exchanges: 100 amounts typed in ascending order.
 void BM_Order100Ascending(benchmark::State& state) {

@@ -1,7 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "runtime/error.h"
 #include "runtime/messages.h"
@@ -26,14 +28,52 @@ bool IsControlAction(uint8_t c) {
 
 // The text of an integer print item: sign position, digits, one blank.
 //   1 -> " 1 ",  -32768 -> "-32768 ",  -2147483648 -> "-2147483648 "
-// (Twelve bytes at most; sixteen, so that the copies in words stay inside.)
+// (Twelve bytes at most.) It is put together in two words, each byte put
+// in front of those after it, and stored whole: the item is read back in
+// words at once on its way out, and a read of a word over several stores of
+// single bytes would have to wait for all of them.
 constexpr size_t kIntegerItemRoom = 16;
-size_t IntegerItemText(int32_t value, char (&text)[kIntegerItemRoom]) {
-  text[0] = value < 0 ? '-' : ' ';
-  const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-  char* const end = std::to_chars(text + 1, text + kIntegerItemRoom - 1, magnitude).ptr;
-  *end = ' ';
-  return static_cast<size_t>(end + 1 - text);
+
+// The two digits of 0 to 99, the tens first.
+constexpr auto kDigitPairs = [] {
+  std::array<uint8_t, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<uint8_t>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<uint8_t>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+size_t IntegerItemText(int32_t value, uint8_t (&text)[kIntegerItemRoom]) {
+  uint64_t first = ' ';  // bytes 0 to 7, byte 0 lowest
+  uint64_t second = 0;   // bytes 8 to 15
+  size_t length = 1;
+  const auto put_in_front = [&](const uint8_t* bytes, size_t count) {
+    const unsigned bits = 8 * static_cast<unsigned>(count);
+    second = second << bits | first >> (64 - bits);
+    for (size_t i = count; i-- > 0;) first = first << 8 | bytes[i];
+    length += count;
+  };
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  while (magnitude >= 100) {
+    put_in_front(&kDigitPairs[2 * (magnitude % 100)], 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    put_in_front(&kDigitPairs[2 * magnitude], 2);
+  } else {
+    const uint8_t digit = static_cast<uint8_t>('0' + magnitude);
+    put_in_front(&digit, 1);
+  }
+  const uint8_t sign = value < 0 ? '-' : ' ';
+  put_in_front(&sign, 1);
+  if constexpr (std::endian::native == std::endian::big) {
+    first = __builtin_bswap64(first);
+    second = __builtin_bswap64(second);
+  }
+  std::memcpy(text, &first, 8);
+  std::memcpy(text + 8, &second, 8);
+  return length;
 }
 
 }  // namespace
@@ -57,9 +97,9 @@ Console::Console(Platform& platform, const RunState& run)
 void Console::PrintIntItem(int16_t value, ItemEnd end) { PrintLongItem(value, end); }
 
 void Console::PrintLongItem(int32_t value, ItemEnd end) {
-  char text[kIntegerItemRoom];
+  uint8_t text[kIntegerItemRoom];
   const size_t length = IntegerItemText(value, text);
-  PrintItem({reinterpret_cast<const uint8_t*>(text), length}, end);
+  PrintItem({text, length}, end);
 }
 
 void Console::EndStatement(ItemEnd end) {
@@ -237,17 +277,9 @@ void Console::LineFeed() {
 
 // --- direct console output -------------------------------------------------
 
-void Console::WriteDirect(std::span<const uint8_t> bytes) {
+void Console::WriteDirectOtherwise(std::span<const uint8_t> bytes) {
   if (run_.output_redirected) {
-    // A reply's echo comes this way: most are a few bytes, for which the
-    // copy in words costs less than the library's call.
-    const std::span<uint8_t> room = output_.Room();
-    if (bytes.size() <= room.size()) [[likely]] {
-      CopyBytes(room.data(), bytes.data(), bytes.size());
-      output_.Commit(bytes.size());
-    } else {
-      output_.Write(bytes);
-    }
+    output_.Write(bytes);
     return;
   }
   for (uint8_t c : bytes) {

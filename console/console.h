@@ -89,7 +89,17 @@ class Console {
   // is redirected, the counted column not moved; else onto the screen at
   // the print position as a teletype (CR column 1, LF next row, BEL the
   // bell).
-  void WriteDirect(std::span<const uint8_t> bytes);
+  // Inline: a reply's echo comes this way, most of them a few bytes, which
+  // go into the room in words; the rest is out of line.
+  [[gnu::always_inline]] void WriteDirect(std::span<const uint8_t> bytes) {
+    const std::span<uint8_t> room = output_.Room();
+    if (run_.output_redirected && bytes.size() <= room.size()) [[likely]] {
+      CopyBytes(room.data(), bytes.data(), bytes.size());
+      output_.Commit(bytes.size());
+      return;
+    }
+    WriteDirectOtherwise(bytes);
+  }
 
   // --- the screen, for line entry ---
   // Writes c as its glyph at the print position (control bytes included),
@@ -154,6 +164,8 @@ class Console {
     PutOutputBytesByRules(bytes, end_line);
   }
   void PutOutputBytesByRules(std::span<const uint8_t> bytes, bool end_line);
+  // WriteDirect of bytes that do not fit in the room, or onto the screen.
+  void WriteDirectOtherwise(std::span<const uint8_t> bytes);
   void ScreenPutChar(uint8_t c);
   void LineFeed();
 

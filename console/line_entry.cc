@@ -45,14 +45,21 @@ LineEntry::LineEntry(Console& console, Platform& platform, const RunState& run)
       run_(run),
       echo_(!(run.input_redirected && run.output_redirected)) {}
 
-void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) {
-  while (used < bytes.size() && !done_) {
-    if (!echo_ && pending_count_ == 0 && PutReplyAsOneGroup(bytes, used)) return;
+void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) { FeedRun(bytes, used); }
+
+// The position is kept in a register, and stored before each byte acts, as
+// a byte that raises must count as used.
+[[gnu::always_inline]] inline void LineEntry::FeedRun(std::span<const uint8_t> bytes, size_t& used) {
+  size_t at = used;
+  while (at < bytes.size() && !done_) {
+    if (!echo_ && pending_count_ == 0 && PutReplyAsOneGroup(bytes, at)) break;
     // Each byte as if read alone: the cursor is shown while it is read.
     ShowCursor();
     HideCursor();
-    FeedByte(bytes[used++]);
+    used = ++at;
+    FeedByte(bytes[at - 1]);
   }
+  used = at;
 }
 
 // With nothing shown and nothing pending, a run of plain characters up to
@@ -61,12 +68,12 @@ void LineEntry::Feed(std::span<const uint8_t> bytes, size_t& used) {
 // in as one group, and the Enter, with nothing pending, only ends the line.
 // False, with nothing used, for anything else: the bytes then go in one by
 // one, and as the first of them leaves a character pending, the rest of
-// the run is not looked at again.
-inline bool LineEntry::PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used) {
-  size_t end = used;
-  while (end < bytes.size() && !kNotPlainCharacter.Has(bytes[end])) ++end;
+// the run is not looked at again. The run is found sixteen bytes at a time.
+[[gnu::always_inline]] inline bool LineEntry::PutReplyAsOneGroup(std::span<const uint8_t> bytes,
+                                                                 size_t& used) {
+  const size_t end = FindByteIn(bytes, used, kNotPlainCharacter);
   if (end == used || end == bytes.size() || (bytes[end] != 13 && bytes[end] != 10) ||
-      !PutGroupIfItFits(bytes.data() + used, end - used)) {
+      !PutGroupIfItFits(bytes.data() + used, end - used, bytes.size() - used)) {
     return false;
   }
   line_feeds_.Map(bytes[used]);  // a character: the mapping forgets a carriage return
@@ -100,7 +107,7 @@ void LineEntry::ReadReply(ReplyEnd end) {
       size_t count = 0;
       ~Taken() { input.Take(count); }
     } taken{input_};
-    Feed(at_hand, taken.count);
+    FeedRun(at_hand, taken.count);
   }
   FinishLine(end);
 }
@@ -264,7 +271,8 @@ void LineEntry::PutGroup(const uint8_t* bytes, size_t count) {
   if (!PutGroupIfItFits(bytes, count)) Beep();
 }
 
-inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes, size_t count) {
+[[gnu::always_inline]] inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes,
+                                                               size_t count, size_t readable) {
   const size_t new_length =
       insert_ ? length_ + count : std::max(length_, cursor_ + count);
   if (new_length > kLineCapacity) return false;
@@ -273,7 +281,17 @@ inline bool LineEntry::PutGroupIfItFits(const uint8_t* bytes, size_t count) {
   if (insert_) {
     std::memmove(line_ + cursor_ + count, line_ + cursor_, length_ - cursor_);
   }
-  std::memcpy(line_ + cursor_, bytes, count);
+  // Most groups are a reply of a few bytes, put at the end of the line:
+  // where sixteen bytes may be read at `bytes` and written at the cursor,
+  // one block of sixteen, else words (not the library's call). The one
+  // store of a block serves the reads in words of the echo and the scan
+  // soon after; the two overlapping words of a short copy would each have
+  // to be waited for.
+  if (readable >= 16 && count <= 16 && cursor_ == old_length && cursor_ + 16 <= sizeof line_) {
+    std::memcpy(line_ + cursor_, bytes, 16);
+  } else {
+    CopyBytes(line_ + cursor_, bytes, count);
+  }
   length_ = new_length;
   line_[length_] = 0;
   cursor_ += count;

@@ -91,7 +91,8 @@ class LineEntry {
   // then the line end.
   void FinishLine(ReplyEnd end);
 
-  // The reply, followed by a zero byte at LineBuffer()[Length()].
+  // The reply, followed by a zero byte at LineBuffer()[Length()]; what
+  // follows that is no part of it.
   const uint8_t* LineBuffer() const { return line_; }
   size_t Length() const { return length_; }
   std::span<const uint8_t> Line() const { return {line_, length_}; }
@@ -105,6 +106,7 @@ class LineEntry {
   // The next byte of redirected standard input by a read, the cursor shown
   // while it waits; raises at the end of the input or a failed read.
   uint8_t ReadInputByte();
+  void FeedRun(std::span<const uint8_t> bytes, size_t& used);
   void FeedByte(uint8_t byte);
   bool PutReplyAsOneGroup(std::span<const uint8_t> bytes, size_t& used);
   void Act(EditKey key);
@@ -117,7 +119,8 @@ class LineEntry {
   void PutPending();
   void PutGroup(const uint8_t* bytes, size_t count);
   // PutGroup, but false (nothing changed, no beep) for a group refused.
-  bool PutGroupIfItFits(const uint8_t* bytes, size_t count);
+  // `readable`: the bytes that may be read at `bytes`, at least count.
+  bool PutGroupIfItFits(const uint8_t* bytes, size_t count, size_t readable = 0);
   void Erase(size_t from, size_t to);
   void MoveCursor(size_t index);
   size_t WordLeft() const;

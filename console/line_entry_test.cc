@@ -957,6 +957,8 @@ TEST(RedirectedLineEntryTest, FeedUsesTheBytesUpToTheEnterThatEndsTheLine) {
       {"a\tb\r", 4, true, "a       b", 0},
       {"a\xFD" "b\r", 4, true, "ab", 0},
       {"ab\x1D" "X\r", 5, true, "aX", 0},
+      // A run put after what an edit left, sixteen bytes readable past it.
+      {"ab\x08" "cd\r0123456789abcdef", 6, true, "acd", 0},
       {std::string("a\0" "b\n", 4), 4, true, "a\xFE" "b", 0},
       {"", 0, false, "", 0},
   };

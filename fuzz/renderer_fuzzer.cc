@@ -74,7 +74,7 @@ class Session {
         glyph_set_(utf8 ? GlyphSet::Utf8() : GlyphSet::Ascii()),
         capabilities_(capabilities),
         renderer_(terminal_rows, terminal_columns, glyph_set_, capabilities_),
-        plain_renderer_(glyph_set_, PlainRenderer::LineEnd::kNewLine),
+        plain_renderer_(glyph_set_, PlainRenderer::LineEnd::kNewLine, terminal_columns),
         plain_(!capabilities.addressable),
         writer_(plain_ ? static_cast<ScreenWriter&>(plain_renderer_) : renderer_),
         utf8_(utf8) {
@@ -200,8 +200,10 @@ class Session {
           const int columns_now = (b & 0x40) ? std::max(1, width - kColumnChanges[(b >> 3) & 7])
                                              : std::max(width + (b >> 3) % 8, 20);
           history_exact_ = false;
-          writer_.Resize(rows_now, columns_now);
+          // A plain terminal here keeps its width (a row always fits it):
+          // its writer's own resizes are tested beside the writer.
           if (!plain_) {
+            writer_.Resize(rows_now, columns_now);
             vterm_set_size(vt_, rows_now, columns_now);
             rows_ = rows_now;
             columns_ = columns_now;
@@ -284,24 +286,31 @@ class Session {
   }
 
   // A plain terminal: its current line shows the row of the screen's cursor,
-  // with the terminal's cursor in the same column.
+  // with the terminal's cursor in the same column; on a terminal the row
+  // does not fit (the line never takes the terminal's last column), the
+  // part of the row from some cell on, the cursor inside it.
   ORACLE void CheckPlainLine() {
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
     const int row = std::clamp(screen_.CursorRow(), 1, screen_.Rows());
+    const int screen_column = std::clamp(screen_.CursorColumn(), 1, screen_.Width());
+    const int offset = screen_column - (cursor.col + 1);  // cells before the line's part
+    if (offset < 0 || (offset > 0 && columns_ > screen_.Width())) {
+      std::fprintf(stderr, "cursor in column %d, the screen's in %d\n", cursor.col + 1, screen_.CursorColumn());
+      Fail("the plain line's cursor", step_);
+    }
+    const bool limited = offset > 0 || columns_ <= screen_.Width();
     for (int column = 1; column <= columns_; ++column) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(vterm_obtain_screen(vt_), VTermPos{cursor.row, column - 1}, &cell);
       const uint32_t shown = cell.chars[0] == 0 ? ' ' : cell.chars[0];
-      const uint32_t expected = column <= screen_.Width() ? glyphs_[screen_.At(row, column).character] : ' ';
+      const int cell_column = column + offset;
+      const bool in_part = cell_column <= screen_.Width() && !(limited && column == columns_);
+      const uint32_t expected = in_part ? glyphs_[screen_.At(row, cell_column).character] : ' ';
       if (shown != expected) {
         std::fprintf(stderr, "column %d: U+%04X, expected U+%04X\n", column, shown, expected);
         Fail("the plain line is not the cursor's row", step_);
       }
-    }
-    if (cursor.col + 1 != std::clamp(screen_.CursorColumn(), 1, screen_.Width())) {
-      std::fprintf(stderr, "cursor in column %d, the screen's in %d\n", cursor.col + 1, screen_.CursorColumn());
-      Fail("the plain line's cursor", step_);
     }
   }
 
@@ -360,18 +369,25 @@ class Session {
     // right in every cell, colours included, and in the cursor.
     const int cursor_row = std::clamp(screen_.CursorRow(), 1, rows);
     const int cursor_column = std::clamp(screen_.CursorColumn(), 1, width);
-    const int view_rows = std::min(rows_, rows);
     const int view_columns = std::min(columns_, width);
     for (int row = 1; row <= rows_; ++row) {
       for (int column = 1; column <= columns_; ++column) {
-        if ((row > view_rows || column > view_columns) && shown_at(row, column).chars[0] != ' ') {
+        if ((row > rows || column > view_columns) && shown_at(row, column).chars[0] != ' ') {
           Fail("a cell beyond the screen is not blank", step_);
         }
       }
     }
     VTermPos cursor;
     vterm_state_get_cursorpos(state, &cursor);
+    // A viewport whose top stays where rows above it went into the history
+    // may end above the terminal's last row: the rows below it are blank.
     auto matches = [&](int top, int left) {
+      const int view_rows = std::min(rows_, rows - top + 1);
+      for (int row = view_rows + 1; row <= rows_; ++row) {
+        for (int column = 1; column <= columns_; ++column) {
+          if (shown_at(row, column).chars[0] != ' ') return false;
+        }
+      }
       for (int row = 1; row <= view_rows; ++row) {
         for (int column = 1; column <= view_columns; ++column) {
           const ScreenCell& expected = screen_.At(top + row - 1, left + column - 1);
@@ -383,8 +399,7 @@ class Session {
              (cursor.row + top == screen_.CursorRow() && cursor.col + left == screen_.CursorColumn());
     };
     bool found = false;
-    for (int t = std::max(1, cursor_row - view_rows + 1); t <= std::min(cursor_row, rows - view_rows + 1) && !found;
-         ++t) {
+    for (int t = std::max(1, cursor_row - rows_ + 1); t <= cursor_row && !found; ++t) {
       for (int l = std::max(1, cursor_column - view_columns + 1);
            l <= std::min(cursor_column, width - view_columns + 1) && !found; ++l) {
         found = matches(t, l);

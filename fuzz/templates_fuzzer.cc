@@ -9,8 +9,8 @@
 //     significant digits within one unit of the last, as the C library
 //     prints them, with no trailing zero;
 //   - that a number which fits a fixed field takes exactly the field's width;
-//   - that a Single laid out from its hundredths (the money fields' short
-//     way) gives the characters its digits give, in any field it takes.
+//   - that a Single laid out from its hundredths (the money fields' digit
+//     source) gives the characters its digits give, in any field it takes.
 //
 // Input: byte 0 chooses the values (bits 0-1: how many, 1 to 3; bits 2-7:
 // the kinds, two bits a value: Single, Double, 16-bit or 32-bit integer, or a
@@ -134,10 +134,10 @@ void CheckDigits(const DecimalDigits& d, double value) {
   }
 }
 
-// The layout alone, on every numeric field of the template, in a buffer of
-// exactly its size; for a Single, also the short way of the money fields
-// (a money line with no literals, from its hundredths), which must lay out
-// the same characters wherever it takes the value.
+// The layout alone, on every numeric field of the template, in a room of
+// exactly its size; for a Single, also from its hundredths in the fields
+// of two decimals (the money fields' digit source), which must give the
+// same characters wherever it takes the value.
 void CheckLayouts(std::string_view picture, const DecimalDigits& digits,
                   std::optional<float> single = std::nullopt) {
   const std::unique_ptr<uint8_t[]> bytes(new uint8_t[picture.size()]);
@@ -152,28 +152,32 @@ void CheckLayouts(std::string_view picture, const DecimalDigits& digits,
     if (token.kind != TemplateToken::Kind::kField || token.field.kind != FieldKind::kNumeric) continue;
     const TemplateField& field = token.field;
     if (field.Width() > TemplateField::kMaxWidth) continue;
-    auto* out = reinterpret_cast<char(*)[kLayoutBufferSize]>(new char[kLayoutBufferSize]);
-    const std::unique_ptr<char[]> owner(*out);
-    const size_t length = LayoutNumber(field, digits, 'E', *out);
-    if (length > kLayoutBufferSize) Fail("layout longer than its buffer");
-    const bool overflowed = length > 0 && (*out)[0] == '%';
+    // The room on the heap, so that a write outside it is caught.
+    auto* room = reinterpret_cast<char(*)[kNumberRoom]>(new char[kNumberRoom]);
+    const std::unique_ptr<char[]> owner(*room);
+    const std::string_view number = LayOutNumber(field, digits, 'E', *room);
+    if (number.data() < *room + kLiteralRoom ||
+        number.data() + number.size() > *room + kNumberRoom - kLiteralRoom) {
+      Fail("a number outside its room, or in its literal rooms");
+    }
+    const size_t length = number.size();
+    const bool overflowed = length > 0 && number[0] == '%';
     if (field.exponent_digits == 0 && !overflowed &&
         length != static_cast<size_t>(field.Width()) + (field.trailing_sign ? 1 : 0)) {
-      std::fprintf(stderr, "'%.*s' in a field of %d\n", static_cast<int>(length), *out, field.Width());
+      std::fprintf(stderr, "'%.*s' in a field of %d\n", static_cast<int>(length), number.data(),
+                   field.Width());
       Fail("a number that fits does not fill its field");
     }
-    if (!single) continue;
+    if (!single || !field.in_hundredths) continue;
     const std::optional<Cents> cents = SingleInCents(*single);
     if (!cents) continue;
-    MoneyLine line;
-    if (!line.Plan(field, {}, {})) continue;
-    char room[MoneyLine::kRoom];
-    const std::string_view laid_out = line.LayOut(*cents, room);
-    if (!laid_out.empty() && laid_out != std::string_view(*out, length)) {
+    char cents_room[kNumberRoom];
+    const std::string_view laid_out = LayOutCents(field, *cents, cents_room);
+    if (!laid_out.empty() && laid_out != number) {
       std::fprintf(stderr, "%.9g: '%.*s' from hundredths, '%.*s' from digits\n",
                    static_cast<double>(*single), static_cast<int>(laid_out.size()),
-                   laid_out.data(), static_cast<int>(length), *out);
-      Fail("the money field's short way lays out other characters");
+                   laid_out.data(), static_cast<int>(length), number.data());
+      Fail("the hundredths lay out other characters than the digits");
     }
   }
 }

@@ -1,5 +1,8 @@
-// DecimalDigits: a number as a sign, significant decimal digits and a decimal
-// exponent, for the picture-template layout.
+// The digits of a number for the picture-template layout, in two forms: a
+// sign, significant decimal digits and a decimal exponent (DecimalDigits),
+// for any value; and, for a Single below 2^23 in a field of two decimals,
+// the same digits already rounded to hundredths (SingleInCents), found from
+// the bits in a few steps. The layout writes both the same way.
 //
 //   67.09f      -> sign ' ', "6708999633789062", exponent -14
 //   1E13f       -> sign ' ', "9999999827968", exponent 0
@@ -40,7 +43,7 @@ DecimalDigits DoubleDecimalDigits(const Arithmetic& arithmetic, double value);
 DecimalDigits IntegerDecimalDigits(int32_t value);
 
 // A Single of magnitude below 2^23 in hundredths, rounded half away from
-// zero: the value that SingleDecimalDigits(value) cut to two decimals and
+// zero: the digits that SingleDecimalDigits(value) cut to two decimals and
 // rounded half up on the first dropped digit gives, the way a fixed money
 // field rounds it, but found without the digits. Negative as the value
 // is (also when it rounds to zero), but not for zero of either sign.

@@ -134,8 +134,13 @@ KeptDigits KeepSignificantDigits(const uint8_t* p, const uint8_t* end);
   const uint8_t* p = text;
   uint8_t c = *p;
   if (IsNumberBlank(c)) [[unlikely]] c = *(p = SkipNumberBlanks(p));
+  // The sign is taken without a branch: a long run's amounts are credits
+  // and debits in no order that a prediction could follow. With no sign
+  // the blanks are behind already, and the look for them finds none.
   const bool negative = c == '-';
-  if (negative || c == '+') c = *(p = SkipNumberBlanks(p + 1));
+  p += negative || c == '+';
+  c = *p;
+  if (IsNumberBlank(c)) [[unlikely]] c = *(p = SkipNumberBlanks(p));
 
   // The mantissa: digits with at most one point among them.
   const uint8_t* const mantissa_start = p;

@@ -1,5 +1,7 @@
 #include "numbers/powers_of_ten.h"
 
+#include <type_traits>
+
 namespace varnhold {
 
 namespace powers_of_ten_internal {
@@ -55,17 +57,42 @@ constexpr int8_t kNegativeIndex[3][8] = {{-1, 18, 19, 20, 21, 22, 23, 24},
                                          {-1, 25, 26, 27, 28, 29, 30, 31},
                                          {-1, 32, 33, 34, 35, 36, -1, -1}};
 
+// An entry in a path's own value type, as that path's Load makes it, but
+// at compile time, so that the factors are constants in the program and not
+// computed at every start. The entries are positive normal numbers, or the
+// NaN of a missing one (sign set, quiet, no payload).
+template <class Value>
+constexpr Value ConstantLoad(Extended x) {
+  if constexpr (std::is_same_v<Value, Extended>) {
+    return x;
+  } else if constexpr (std::is_same_v<Value, software_extended::NormalValue>) {
+    return {x.significand, int32_t{static_cast<uint16_t>(x.sign_exponent & 0x7FFF)} - kExtendedBias};
+  } else {
+    static_assert(std::is_same_v<Value, long double>);
+    if (x.sign_exponent == 0xFFFF) return -__builtin_nanl("");
+    // The significand as an integer (exact: it has 64 bits), scaled by a
+    // power of two (exact: the result is normal).
+    long double value = static_cast<long double>(x.significand);
+    int power = int{x.sign_exponent} - kExtendedBias - 63;
+    const long double step = power < 0 ? 0.5L : 2.0L;
+    for (; power != 0; power += power < 0 ? 1 : -1) value *= step;
+    return value;
+  }
+}
+
 template <class Ops>
-PowerOfTenFactors<typename Ops::Value> MakeFactors() {
+constexpr PowerOfTenFactors<typename Ops::Value> MakeFactors() {
+  using Value = typename Ops::Value;
   constexpr Extended kNaN{0xC000000000000000u, 0xFFFF};
-  PowerOfTenFactors<typename Ops::Value> factors;
+  constexpr Extended kOne{0x8000000000000000u, kExtendedBias};
+  PowerOfTenFactors<Value> factors{};
   for (int sign = 0; sign < 2; ++sign) {
     for (int place = 0; place < 3; ++place) {
       for (int digit = 0; digit < 8; ++digit) {
         const int index = sign != 0 ? kNegativeIndex[place][digit] : kPositiveIndex[place][digit];
-        factors.factor[sign][place][digit] = digit == 0   ? Ops::FromUint64(1)
-                                             : index >= 0 ? Ops::Load(kTable[index].Value())
-                                                          : Ops::Load(kNaN);
+        factors.factor[sign][place][digit] = digit == 0   ? ConstantLoad<Value>(kOne)
+                                             : index >= 0 ? ConstantLoad<Value>(kTable[index].Value())
+                                                          : ConstantLoad<Value>(kNaN);
       }
     }
   }
@@ -74,11 +101,11 @@ PowerOfTenFactors<typename Ops::Value> MakeFactors() {
 
 }  // namespace
 
-const PowerOfTenFactors<software_extended::Ops::Value> kSoftwareFactors =
+constinit const PowerOfTenFactors<software_extended::Ops::Value> kSoftwareFactors =
     MakeFactors<software_extended::Ops>();
-const PowerOfTenFactors<hardware_extended::Ops::Value> kHardwareFactors =
+constinit const PowerOfTenFactors<hardware_extended::Ops::Value> kHardwareFactors =
     MakeFactors<hardware_extended::Ops>();
-const PowerOfTenFactors<software_extended::NormalValue> kNormalFactors =
+constinit const PowerOfTenFactors<software_extended::NormalValue> kNormalFactors =
     MakeFactors<software_extended::NormalOps>();
 
 }  // namespace powers_of_ten_internal

@@ -23,7 +23,7 @@ struct PowerOfTenEntry {
   uint64_t significand;
   uint16_t sign_exponent;
 
-  Extended Value() const { return {significand, sign_exponent}; }
+  constexpr Extended Value() const { return {significand, sign_exponent}; }
 };
 
 // Every entry, for the check of the table.

@@ -106,6 +106,39 @@ TEST(PowersOfTenTest, MultiplyByPowerOfTenUsesTheEntries) {
   }
 }
 
+// The factors, made at compile time, are each entry as the path's own Load
+// makes it at run time, bit for bit: 1 for a zero digit, the entry of
+// 10^(+-digit x 8^place), and a NaN where the table has none.
+template <class Ops>
+void ExpectFactorsAsLoaded() {
+  constexpr Extended kNaN{0xC000000000000000u, 0xFFFF};
+  const auto& factors = powers_of_ten_internal::Factors<Ops>();
+  for (int sign = 0; sign < 2; ++sign) {
+    for (int place = 0; place < 3; ++place) {
+      for (int digit = 0; digit < 8; ++digit) {
+        int power = digit;
+        for (int i = 0; i < place; ++i) power *= 8;
+        if (sign != 0) power = -power;
+        typename Ops::Value expected = Ops::FromUint64(1);
+        if (digit != 0) {
+          expected = Ops::Load(kNaN);
+          for (const PowerOfTenEntry& entry : PowerOfTenTable()) {
+            if (entry.power == power) expected = Ops::Load(entry.Value());
+          }
+        }
+        EXPECT_EQ(Ops::Store(factors.factor[sign][place][digit]), Ops::Store(expected))
+            << "sign " << sign << ", place " << place << ", digit " << digit;
+      }
+    }
+  }
+}
+
+TEST(PowersOfTenTest, EveryFactorIsItsEntryAsThePathLoadsIt) {
+  ExpectFactorsAsLoaded<software_extended::Ops>();
+  ExpectFactorsAsLoaded<software_extended::NormalOps>();
+  ExpectFactorsAsLoaded<hardware_extended::Ops>();
+}
+
 TEST(PowersOfTenTest, EveryEntryIsThePowerCorrectlyRounded) {
   for (const PowerOfTenEntry& entry : PowerOfTenTable()) {
     SCOPED_TRACE(entry.power);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <array>
+#include <bit>
 #include <iterator>
 
 namespace varnhold {
@@ -65,6 +66,46 @@ bool StartsField(const Picture& t, size_t p) {
   }
 }
 
+// What the writer takes from a numeric field at every number, worked out
+// once.
+void Prepare(TemplateField& field) {
+  if (field.Width() > TemplateField::kMaxWidth) return;  // refused at its first number
+  field.in_hundredths = field.exponent_digits == 0 && field.has_point && field.fraction_digits == 2;
+  field.group_step = field.thousands_separators ? 4 : 3;
+  field.tail_length = static_cast<uint8_t>((field.has_point ? 1 + field.fraction_digits : 0) +
+                                           (field.trailing_sign ? 1 : 0));
+  const int dollar = field.floating_dollar ? 1 : 0;
+  for (const bool negative : {false, true}) {
+    TemplateField::SignSide& side = field.sides[negative];
+    // A leading sign character takes a position unless it is blank.
+    const char sign = negative ? '-' : field.plus_sign ? '+' : ' ';
+    const int leading_sign = !field.trailing_sign && sign != ' ' ? 1 : 0;
+    std::memset(side.lead, field.asterisk_fill ? '*' : ' ', kLiteralRoom);
+    if (dollar == 1) side.lead[kLiteralRoom - 1] = '$';
+    if (leading_sign == 1) side.lead[kLiteralRoom - 1 - dollar] = sign;
+    side.lead_length = static_cast<uint8_t>(leading_sign + dollar);
+    side.digit_positions = static_cast<int8_t>(field.integer_positions - leading_sign - dollar);
+    side.trailing = sign;
+    if (!field.in_hundredths) continue;
+    char* const point = side.image + TemplateField::kImagePoint;
+    std::memset(side.image, field.asterisk_fill ? '*' : ' ', kLiteralRoom);
+    std::memcpy(point, ".00", 3);
+    if (field.trailing_sign) point[3] = sign;
+    // The first group's four bytes end at its last digit, the sign pair's
+    // two at the first: with W + 3 <= P both stay inside the field. An
+    // amount of d integer digits takes d positions and a comma before each
+    // group of three after the first (an amount below 2^23 has at most
+    // seven).
+    const int fit = std::min<int>(side.digit_positions, field.integer_positions - 3);
+    uint64_t limit = 0;
+    for (uint64_t d = 1, power = 10; d <= 9; ++d, power *= 10) {
+      const uint64_t positions = d + (field.thousands_separators ? (d - 1) / 3 : 0);
+      if (static_cast<int>(positions) <= fit) limit = 100 * power;
+    }
+    side.image_limit = static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX));
+  }
+}
+
 TemplateField ParseNumeric(const Picture& t, size_t& position) {
   TemplateField field;
   size_t q = position;
@@ -114,6 +155,7 @@ TemplateField ParseNumeric(const Picture& t, size_t& position) {
   field.integer_positions = static_cast<uint8_t>(std::min(integer, 255));
   field.fraction_digits = static_cast<uint8_t>(std::min(fraction, 254));
   position = q;
+  Prepare(field);
   return field;
 }
 
@@ -248,19 +290,28 @@ struct Significand {
   }
 };
 
+// Where the number goes in the room: the point (or, without one, the end of
+// the integer digits) of the fixed form, and the start of the exponential
+// one; each far enough from the room's ends for the widest field, its "%",
+// and a literal room on either side.
+constexpr size_t kPoint = 64;
+constexpr size_t kExponentialStart = kLiteralRoom;
+constexpr size_t kExponentialRoom = 34;
+static_assert(kExponentialStart + kExponentialRoom + kLiteralRoom <= kNumberRoom);
+
 class Output {
  public:
-  explicit Output(char (&out)[kLayoutBufferSize]) : out_(out) {}
+  explicit Output(char* out) : out_(out) {}
   void Put(char c) {
-    if (length_ < kLayoutBufferSize) out_[length_++] = c;
+    if (length_ < kExponentialRoom) out_[length_++] = c;
   }
   void Repeat(char c, int count) {
     for (int i = 0; i < count; ++i) Put(c);
   }
-  size_t Length() const { return length_; }
+  std::string_view Text() const { return {out_, length_}; }
 
  private:
-  char (&out_)[kLayoutBufferSize];
+  char* out_;
   size_t length_ = 0;
 };
 
@@ -278,24 +329,9 @@ SignInfo SignOf(const TemplateField& field, const DecimalDigits& digits) {
   return info;
 }
 
-// Fill, with one position holding the "0" before the point when the number
-// has no integer digit of its own.
-bool PutFill(Output& out, const TemplateField& field, int fill,
-             bool no_integer_digits) {
-  const bool zero_before_point = fill >= 1 && no_integer_digits;
-  out.Repeat(field.asterisk_fill ? '*' : ' ',
-             std::max(fill, 0) - (zero_before_point ? 1 : 0));
-  return zero_before_point;
-}
-
-void PutSignAndDollar(Output& out, const SignInfo& sign) {
-  if (sign.S == 1) out.Put(sign.character);
-  if (sign.D == 1) out.Put('$');
-}
-
-size_t LayoutExponential(const TemplateField& field,
-                         const DecimalDigits& digits, char exponent_letter,
-                         bool overflow, Output& out) {
+std::string_view LayoutExponential(const TemplateField& field, const DecimalDigits& digits,
+                                   char exponent_letter, bool overflow, char* room) {
+  Output out(room);
   const SignInfo sign = SignOf(field, digits);
   const int P = field.integer_positions;
   const int k = field.fraction_digits;
@@ -315,9 +351,13 @@ size_t LayoutExponential(const TemplateField& field,
   }
 
   if (overflow) out.Put('%');
-  const bool zero_before_point =
-      PutFill(out, field, P - (sign.S + sign.D + M), M == 0);
-  PutSignAndDollar(out, sign);
+  // Fill, with one position holding the "0" before the point when the
+  // number has no integer digit of its own.
+  const int fill = P - (sign.S + sign.D + M);
+  const bool zero_before_point = fill >= 1 && M == 0;
+  out.Repeat(field.asterisk_fill ? '*' : ' ', std::max(fill, 0) - (zero_before_point ? 1 : 0));
+  if (sign.S == 1) out.Put(sign.character);
+  if (sign.D == 1) out.Put('$');
   for (int j = 0; j < M; ++j) out.Put(s.At(j));
   if (zero_before_point) out.Put('0');
   if (field.has_point) {
@@ -335,64 +375,8 @@ size_t LayoutExponential(const TemplateField& field,
   }
   out.Put(static_cast<char>('0' + magnitude % 10));
   if (field.trailing_sign) out.Put(sign.character);
-  return out.Length();
+  return out.Text();
 }
-
-}  // namespace
-
-namespace {
-
-// The fixed layout of a digit string already rounded to the field's
-// decimals, or nothing (need > 4) when the number takes the exponential
-// form instead.
-std::optional<size_t> LayoutFixed(const TemplateField& field, const DecimalDigits& digits,
-                                  const Significand& s, Output& out) {
-  const SignInfo sign = SignOf(field, digits);
-  const int P = field.integer_positions;
-  const int k = field.fraction_digits;
-  const int I = s.I;
-  const int W =
-      I > 0 ? I + (field.thousands_separators ? (I - 1) / 3 : 0) : 0;
-  const int need = W + sign.D + sign.S - P;
-  if (need > 4) return std::nullopt;
-
-  if (need >= 1) out.Put('%');  // printed in full, wider than the field
-  const bool zero_before_point = PutFill(out, field, -need, I <= 0);
-  PutSignAndDollar(out, sign);
-  for (int j = 0; j < I; ++j) {
-    if (field.thousands_separators && j > 0 && (I - j) % 3 == 0) out.Put(',');
-    out.Put(s.At(j));
-  }
-  if (zero_before_point) out.Put('0');
-  if (field.has_point) {
-    out.Put('.');
-    // Decimal place j + 1 is digit I + j of the string: "0" before the first
-    // significant digit (I < 0) and past the string's end.
-    for (int j = 0; j < k; ++j) out.Put(I + j < 0 ? '0' : s.At(I + j));
-  }
-  if (field.trailing_sign) out.Put(sign.character);
-  return out.Length();
-}
-
-}  // namespace
-
-size_t LayoutNumber(const TemplateField& field, const DecimalDigits& digits,
-                    char exponent_letter, char (&buffer)[kLayoutBufferSize]) {
-  Output out(buffer);
-  if (field.exponent_digits != 0) {
-    return LayoutExponential(field, digits, exponent_letter, false, out);
-  }
-  // Rounding comes first: it can add an integer digit (9999.995 -> 10,000.00)
-  // and so change the commas and the fit.
-  Significand s(digits);
-  s.RoundTo(s.I + field.fraction_digits);
-  if (std::optional<size_t> length = LayoutFixed(field, digits, s, out)) return *length;
-  // The exponential form rounds the digits as they came, to a place of its
-  // own.
-  return LayoutExponential(field, digits, exponent_letter, true, out);
-}
-
-namespace {
 
 // ",000" to ",999": a group of three digits with the comma before it, four
 // bytes each, so that one four-byte copy puts a group in place.
@@ -406,8 +390,6 @@ constexpr std::array<char, 4000> kGroups = [] {
   }
   return table;
 }();
-
-}  // namespace
 
 // The digits of 0 to 999 without leading zeros; 0 has the one digit that
 // stands before the point when nothing else does.
@@ -435,140 +417,177 @@ constexpr std::array<std::array<char, 4000>, 2> kFirstGroups = [] {
   return tables;
 }();
 
-bool MoneyLine::Plan(const TemplateField& field, std::span<const uint8_t> before,
-                     std::span<const uint8_t> after) {
-  if (field.kind != FieldKind::kNumeric || field.exponent_digits != 0 || !field.has_point ||
-      field.fraction_digits != 2 || field.Width() > TemplateField::kMaxWidth ||
-      before.size() > kLiteralRoom || after.size() > kAfterRoom) {
-    return false;
-  }
-  const int dollar = field.floating_dollar ? 1 : 0;
-  const char fill = field.asterisk_fill ? '*' : ' ';
-  first_groups_ = kFirstGroups[field.asterisk_fill ? 1 : 0].data();
-  integer_positions_ = field.integer_positions;
-  group_step_ = field.thousands_separators ? 4 : 3;
-  before_length_ = static_cast<uint8_t>(before.size());
-  std::memset(before_, 0, sizeof before_);
-  if (!before.empty()) {
-    std::memcpy(before_ + kLiteralRoom - before.size(), before.data(), before.size());
-  }
-  const size_t after_start = 3 + (field.trailing_sign ? 1 : 0);
-  tail_length_ = static_cast<uint8_t>(after_start + after.size());
-  line_length_ = static_cast<uint8_t>(before_length_ + integer_positions_ + tail_length_);
-  line_start_ = static_cast<uint8_t>(kPoint - integer_positions_ - before_length_);
-  for (const bool negative : {false, true}) {
-    SideRooms& side = rooms_[negative];
-    // SignOf: a leading sign character takes a position unless it is blank.
-    const char sign = negative ? '-' : field.plus_sign ? '+' : ' ';
-    const int leading_sign = !field.trailing_sign && sign != ' ' ? 1 : 0;
-    lead_length_[negative] = static_cast<uint8_t>(leading_sign + dollar);
-    fit_[negative] = static_cast<int8_t>(integer_positions_ - leading_sign - dollar);
-    std::memset(side.lead, fill, kLiteralRoom);
-    if (dollar == 1) side.lead[kLiteralRoom - 1] = '$';
-    if (leading_sign == 1) side.lead[kLiteralRoom - 1 - dollar] = sign;
-    std::memcpy(sign_pairs_[negative], side.lead + kLiteralRoom - 2, 2);
-    std::memset(side.tail, 0, kTailRoom);
-    std::memcpy(side.tail, ".00", 3);
-    if (field.trailing_sign) side.tail[3] = sign;
-    if (!after.empty()) std::memcpy(side.tail + after_start, after.data(), after.size());
-    std::memset(side.image, 0, kImageRoom);
-    if (line_length_ <= kImageRoom) {
-      if (!before.empty()) std::memcpy(side.image, before.data(), before.size());
-      std::memset(side.image + before.size(), fill, integer_positions_);
-      std::memcpy(side.image + before.size() + integer_positions_, side.tail, tail_length_);
-      // The first group's four bytes end at its last digit, the sign pair's
-      // two at the first: with W + 3 <= P both stay inside the field.
-      image_fit_[negative] =
-          static_cast<int8_t>(std::min<int>(fit_[negative], integer_positions_ - 3));
-    } else {
-      image_fit_[negative] = -1;  // an amount has at least one digit
+// The digits of a number rounded to a field's decimals, in the two forms
+// the fixed layout takes them. Each puts the decimals after the point and
+// the integer digits (a count given, commas counted apart) before it, right
+// to left in groups of three with a comma before each group but the first
+// when `step` is 4 (3: each comma covered by the next group); each copy
+// may write up to four bytes left of the digits, which the layout covers.
+
+// The sixteen digits (or an infinity's or a NaN's text) at fixed places
+// around a point at kRunPoint, "0" wherever the string has none.
+constexpr int kRunPoint = 32;
+// Past the point: the furthest a string can start (just before the last
+// decimal of the widest field) and 16 + 16 bytes.
+constexpr int kRunSize = kRunPoint + TemplateField::kMaxWidth + 32;
+class StringDigits {
+ public:
+  // REQUIRES: s is rounded to k decimals and s.I <= kRunPoint.
+  StringDigits(const Significand& s, int k) {
+    std::memset(run_, '0', sizeof run_);
+    // A string rounded to k decimals ends at the k-th or before it, unless
+    // it lies wholly past them (all of them "0"). It goes in as sixteen
+    // bytes, those past its end put back to "0".
+    if (!s.zero && s.I + k > 0) {
+      std::memcpy(run_ + kRunPoint - s.I, s.digits, 16);
+      std::memset(run_ + kRunPoint - s.I + s.count, '0', 16);
     }
-    // An amount of d integer digits takes d positions and a comma before
-    // each group of three after the first: the most digits that fit give
-    // the limit (an amount below 2^23 has at most seven).
-    uint64_t limit = 0;
-    for (uint64_t d = 1, power = 10; d <= 9; ++d, power *= 10) {
-      const uint64_t positions = d + (group_step_ == 4 ? (d - 1) / 3 : 0);
-      if (static_cast<int>(positions) <= image_fit_[negative]) limit = 100 * power;
-    }
-    image_limit_[negative] = static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX));
   }
-  return true;
+  void PutDecimals(char* point) const {
+    std::memcpy(point + 1, run_ + kRunPoint, TemplateField::kMaxWidth);
+  }
+  void PutInteger(char* point, int digits, int step) const {
+    char* c = point;
+    const char* digit = run_ + kRunPoint;
+    for (; digits > 3; digits -= 3, digit -= 3, c -= step) {
+      std::memcpy(c - 4, digit - 4, 4);
+      c[-4] = ',';
+    }
+    std::memcpy(c - 4, digit - 4, 4);
+  }
+
+ private:
+  char run_[kRunSize];
+};
+
+// An amount in hundredths as its whole part and its two decimals.
+struct CentsDigits {
+  uint32_t whole;
+  uint32_t fraction;
+
+  void PutDecimals(char* point) const {
+    std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
+  }
+  void PutInteger(char* point, int, int step) const {
+    char* c = point;
+    uint32_t rest = whole;
+    for (; rest >= 1000; rest /= 1000, c -= step) {
+      std::memcpy(c - 4, kGroups.data() + 4 * (rest % 1000), 4);
+    }
+    std::memcpy(c - 4, kGroups.data() + 4 * rest, 4);
+  }
+};
+
+// The fixed form, right to left from the point: the decimals and a
+// trailing sign after it, the integer digits W before it (commas counted,
+// and the "0" before the point of a number below 1), then "need" = W +
+// sign + dollar - positions decides between fill (need <= 0), the "%" form
+// (1 to 4) and the exponential form (beyond: nothing laid out). Each piece
+// is a fixed-size copy that may write past it, only ever to the left, where
+// a later piece (or nothing that is returned) lands. `integer_digits` is 0
+// below 1.
+template <class Digits>
+[[gnu::always_inline]] inline std::optional<std::string_view> LayoutFixed(
+    const TemplateField& field, bool negative, int integer_digits, const Digits& digits,
+    char* point) {
+  const TemplateField::SignSide& side = field.sides[negative];
+  const bool below_one = integer_digits <= 0;
+  if (below_one) integer_digits = 1;
+  const int commas = field.thousands_separators ? (integer_digits - 1) / 3 : 0;
+  int need = integer_digits + commas - side.digit_positions;
+  if (below_one && need >= 1) {  // the "0" before the point takes a fill position, and there is none
+    integer_digits = 0;
+    --need;
+  }
+  if (need > 4) [[unlikely]] return std::nullopt;
+
+  point[0] = '.';
+  digits.PutDecimals(point);
+  char* const end = point + field.tail_length;
+  if (field.trailing_sign) end[-1] = side.trailing;
+  digits.PutInteger(point, integer_digits, field.group_step);
+  char* c = point - (integer_digits + commas);
+  std::memcpy(c - kLiteralRoom, side.lead, kLiteralRoom);
+  c -= side.lead_length;
+  char* start = point - field.integer_positions;
+  if (need >= 1) {  // printed in full, wider than the field
+    start = c - 1;
+    *start = '%';
+  }
+  return std::string_view(start, static_cast<size_t>(end - start));
 }
 
-// LayoutFixed step by step, from the right: the decimals, the integer
-// digits W (commas counted, and the "0" before the point of an amount below
-// 1), then "need" = W + sign + dollar - positions decides between fill
-// (need <= 0), the "%" form (1 to 4) and the exponential form (beyond,
-// refused here). Each fixed-size copy may write past the piece it places,
-// only ever to the left, where a later piece (or nothing that is sent)
-// lands.
-std::string_view MoneyLine::LayOut(Cents cents, char (&room)[kRoom]) const {
-  char* const line = room + line_start_;
-  if (const size_t length = LayOutInPlace(cents, line)) return {line, length};
+}  // namespace
+
+std::string_view LayOutNumber(const TemplateField& field, const DecimalDigits& digits,
+                              char exponent_letter, char (&room)[kNumberRoom]) {
+  if (field.exponent_digits != 0) {
+    return LayoutExponential(field, digits, exponent_letter, false, room + kExponentialStart);
+  }
+  // Rounding comes first: it can add an integer digit (9999.995 -> 10,000.00)
+  // and so change the commas and the fit.
+  Significand s(digits);
+  s.RoundTo(s.I + field.fraction_digits);
+  // More integer digits than any field with its "%" takes: the exponential
+  // form.
+  if (s.I <= TemplateField::kMaxWidth + 4) {
+    const StringDigits string_digits(s, field.fraction_digits);
+    if (const std::optional<std::string_view> laid_out =
+            LayoutFixed(field, digits.sign == '-', s.I, string_digits, room + kPoint)) {
+      return *laid_out;
+    }
+  }
+  // The exponential form rounds the digits as they came, to a place of its
+  // own.
+  return LayoutExponential(field, digits, exponent_letter, true, room + kExponentialStart);
+}
+
+namespace {
+
+// LayOutCents of an amount that does not fit its field with room to spare.
+[[gnu::noinline]] std::string_view LayOutCentsInPieces(const TemplateField& field, Cents cents,
+                                                       char* point) {
+  const CentsDigits digits{cents.hundredths / 100, cents.hundredths % 100};
+  // Below 2^23 the whole part has at most seven digits: the bit length
+  // gives the count to within one (1233 / 4096 is just above log10 2).
+  static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  const int guess = (std::bit_width(digits.whole) * 1233) >> 12;
+  const int integer_digits = guess + (digits.whole >= kPowers[guess] ? 1 : 0);
+  return LayoutFixed(field, cents.negative, integer_digits, digits, point)
+      .value_or(std::string_view());
+}
+
+}  // namespace
+
+std::string_view LayOutCents(const TemplateField& field, Cents cents, char (&room)[kNumberRoom]) {
+  char* const point = room + kPoint;
+  const TemplateField::SignSide& side = field.sides[cents.negative];
+  if (cents.hundredths >= side.image_limit) [[unlikely]] {
+    return LayOutCentsInPieces(field, cents, point);
+  }
+  // An amount that fits with room to spare: the field's image, then the
+  // decimals, the integer digits right to left (the first group with fill
+  // before it) and the sign pair before them, each copy inside the field
+  // (Prepare).
   const uint32_t whole = cents.hundredths / 100;
   const uint32_t fraction = cents.hundredths - whole * 100;
-  char* const digits = PutDigits(room + kPoint, whole, fraction);
-  return LayOutInPieces(room, digits, whole, fraction, cents.negative);
-}
-
-// The image, then the digits, then the sign pair before them. The point
-// stands kPoint - line_start_ into the line, as in the room; the limit
-// keeps every copy inside the field (Plan).
-size_t MoneyLine::LayOutInPlace(Cents cents, char* out) const {
-  const bool negative = cents.negative;
-  if (cents.hundredths >= image_limit_[negative]) return 0;
-  const uint32_t whole = cents.hundredths / 100;
-  const uint32_t fraction = cents.hundredths - whole * 100;
-  std::memcpy(out, rooms_[negative].image, kImageRoom);
-  char* const digits = PutDigits(out + (kPoint - line_start_), whole, fraction);
-  std::memcpy(digits - 2, sign_pairs_[negative], 2);
-  // A line holds at least the point and the decimals (Plan).
-  if (line_length_ < 3) __builtin_unreachable();
-  return line_length_;
-}
-
-// The integer digits: whole groups of three while more digits come, then
-// the first group of one to three. Without commas each group's comma is
-// covered by the next group.
-[[gnu::always_inline]] inline char* MoneyLine::PutDigits(char* point, uint32_t whole,
-                                                    uint32_t fraction) const {
+  std::memcpy(point - TemplateField::kImagePoint, side.image, kLiteralRoom);
   std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
   char* c = point;
   uint32_t rest = whole;
   while (rest >= 1000) {
     const uint32_t higher = rest / 1000;
     std::memcpy(c - 4, kGroups.data() + 4 * (rest - higher * 1000), 4);
-    c -= group_step_;
+    c -= field.group_step;
     rest = higher;
   }
-  std::memcpy(c - 4, first_groups_ + 4 * rest, 4);
-  return c - kGroupDigits[rest];
-}
-
-std::string_view MoneyLine::LayOutInPieces(char (&room)[kRoom], char* digits, uint32_t whole,
-                                           uint32_t fraction, bool negative) const {
-  const SideRooms& side = rooms_[negative];
-  char* const point = room + kPoint;
-  std::memcpy(point, side.tail, kTailRoom);
-  std::memcpy(point + 1, kGroups.data() + 4 * fraction + 2, 2);
-  char* c = digits;
-  int need = static_cast<int>(point - c) - fit_[negative];
-  if (whole == 0 && need >= 1) {  // the "0" before the point takes a fill position, and there is none
-    ++c;
-    --need;
-  }
-  if (need > 4) return {};
-  std::memcpy(c - kLiteralRoom, side.lead, kLiteralRoom);
-  c -= lead_length_[negative];
-  char* left = point - integer_positions_;
-  if (need >= 1) {  // printed in full, wider than the field
-    left = c - 1;
-    *left = '%';
-  }
-  std::memcpy(left - kLiteralRoom, before_, kLiteralRoom);
-  const char* const start = left - before_length_;
-  return {start, static_cast<size_t>(point + tail_length_ - start)};
+  std::memcpy(c - 4, kFirstGroups[field.asterisk_fill ? 1 : 0].data() + 4 * rest, 4);
+  c -= kGroupDigits[rest];
+  std::memcpy(c - 2, side.lead + kLiteralRoom - 2, 2);
+  const size_t length = field.integer_positions + field.tail_length;
+  // A field of two decimals has at least the point and the decimals.
+  if (length < 3) __builtin_unreachable();
+  return {point - field.integer_positions, length};
 }
 
 }  // namespace varnhold

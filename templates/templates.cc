@@ -40,7 +40,7 @@ TemplatePrinter::ParsedTemplate& TemplatePrinter::Parsed(TextBytes picture) {
   ParsedTemplate& parsed = *oldest;
   parsed.bytes.assign(picture.begin(), picture.end());
   ParseTemplate(picture, parsed.tokens);
-  PlanMoneyLine(parsed);
+  PlanLine(parsed);
   parsed.last_used = ++uses_;
   return parsed;
 }
@@ -81,64 +81,84 @@ const TemplateField& TemplatePrinter::NumericField() {
   return field;
 }
 
-void TemplatePrinter::PrintLaidOut(const char* text, size_t length, ItemEnd end) {
-  console_.PutBytes({reinterpret_cast<const uint8_t*>(text), length});
-  Finish(end);
-}
-
 void TemplatePrinter::PrintNumber(const DecimalDigits& digits,
                                   char exponent_letter, ItemEnd end) {
+  if (pending_ == nullptr && held_->has_line) {
+    PrintLine(*held_, LayOutNumber(*held_->line_field, digits, exponent_letter, line_room_), end);
+    return;
+  }
   const TemplateField& field = NumericField();
-  char text[kLayoutBufferSize];
-  PrintLaidOut(text, LayoutNumber(field, digits, exponent_letter, text), end);
+  char room[kNumberRoom];
+  const std::string_view number = LayOutNumber(field, digits, exponent_letter, room);
+  console_.PutBytes({reinterpret_cast<const uint8_t*>(number.data()), number.size()});
+  Finish(end);
 }
 
 void TemplatePrinter::PrintSingle(float value, ItemEnd end) {
   PrintNumber(SingleDecimalDigits(arithmetic_, value), 'E', end);
 }
 
-void TemplatePrinter::PlanMoneyLine(ParsedTemplate& parsed) {
-  parsed.has_money_line = false;
+void TemplatePrinter::PlanLine(ParsedTemplate& parsed) {
+  parsed.has_line = false;
+  parsed.has_cents_line = false;
   const std::vector<TemplateToken>& tokens = parsed.tokens;
   const uint8_t* const picture = parsed.bytes.data();
   // The literals from token t on, one after the other (a '_' literal is a
-  // token of its own); the token they stop at (a field, or the end), or
-  // nothing when they take more than a literal room.
-  struct Literals {
-    std::array<uint8_t, MoneyLine::kLiteralRoom> bytes;
-    size_t length = 0;
-    size_t stop = 0;
-    std::span<const uint8_t> Bytes() const { return {bytes.data(), length}; }
-  };
-  auto literals = [&](size_t t, Literals& found) {
+  // token of its own), at the start of `room`; the token they stop at (a
+  // field, or the end), or nothing when they take more than the room.
+  auto literals = [&](size_t t, char* room, size_t& length) -> std::optional<size_t> {
+    length = 0;
+    char bytes[kLiteralRoom];
     for (; t < tokens.size() && tokens[t].kind == TemplateToken::Kind::kLiteral; ++t) {
-      if (tokens[t].length > found.bytes.size() - found.length) return false;
-      std::memcpy(found.bytes.data() + found.length, picture + tokens[t].start, tokens[t].length);
-      found.length += tokens[t].length;
+      if (tokens[t].length > kLiteralRoom - length) return std::nullopt;
+      std::memcpy(bytes + length, picture + tokens[t].start, tokens[t].length);
+      length += tokens[t].length;
     }
-    found.stop = t;
-    return true;
+    std::memset(room, 0, kLiteralRoom);
+    if (length != 0) std::memcpy(room, bytes, length);
+    return t;
   };
-  Literals before;
-  Literals after;
-  if (!literals(0, before) || before.stop == tokens.size() ||
-      !literals(before.stop + 1, after) ||
-      !parsed.money.Plan(tokens[before.stop].field, before.Bytes(), after.Bytes())) {
+  size_t before_length = 0;
+  size_t after_length = 0;
+  const std::optional<size_t> field = literals(0, parsed.before, before_length);
+  if (!field || *field == tokens.size()) return;
+  const TemplateField& line_field = tokens[*field].field;
+  if (line_field.kind != FieldKind::kNumeric || line_field.Width() > TemplateField::kMaxWidth) {
     return;
   }
-  parsed.next_token_after = std::min(after.stop + 1, tokens.size());
-  parsed.pending_after = after.stop < tokens.size() ? &tokens[after.stop].field : nullptr;
-  parsed.has_money_line = true;
+  const std::optional<size_t> stop = literals(*field + 1, parsed.after, after_length);
+  if (!stop) return;
+  // The literal before goes at the end of its room, where it meets the
+  // number.
+  std::memmove(parsed.before + kLiteralRoom - before_length, parsed.before, before_length);
+  std::memset(parsed.before, 0, kLiteralRoom - before_length);
+  parsed.before_length = static_cast<uint8_t>(before_length);
+  parsed.after_length = static_cast<uint8_t>(after_length);
+  parsed.line_field = &line_field;
+  parsed.next_token_after = std::min(*stop + 1, tokens.size());
+  parsed.pending_after = *stop < tokens.size() ? &tokens[*stop].field : nullptr;
+  parsed.has_line = true;
+  parsed.has_cents_line = line_field.in_hundredths;
 }
 
-bool TemplatePrinter::PrintMoneyLine(const ParsedTemplate& held, Cents cents, ItemEnd end) {
-  const std::string_view line = held.money.LayOut(cents, line_room_);
-  if (line.empty()) [[unlikely]] return false;
-  MovePastMoneyField(held);
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()),
-                                       line.size());
+[[gnu::always_inline]] inline void TemplatePrinter::PrintLine(const ParsedTemplate& held,
+                                                             std::string_view number,
+                                                             ItemEnd end) {
+  char* const first = line_room_ + (number.data() - line_room_);
+  std::memcpy(first - kLiteralRoom, held.before, kLiteralRoom);
+  std::memcpy(first + number.size(), held.after, kLiteralRoom);
+  next_token_ = held.next_token_after;
+  pending_ = held.pending_after;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(first - held.before_length),
+                                       held.before_length + number.size() + held.after_length);
   const ItemEnd ending = end == ItemEnd::kEndLine ? ItemEnd::kEndLine : ItemEnd::kKeepPosition;
   console_.PutBytes(bytes, ending);
+}
+
+bool TemplatePrinter::PrintCentsLine(const ParsedTemplate& held, Cents cents, ItemEnd end) {
+  const std::string_view number = LayOutCents(*held.line_field, cents, line_room_);
+  if (number.empty()) [[unlikely]] return false;
+  PrintLine(held, number, end);
   return true;
 }
 

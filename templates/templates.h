@@ -9,8 +9,9 @@
 // the next field, itself laid out in that field, and the literal text after
 // it up to the following field (which waits for the next value) or the
 // template's end. With more values than fields the template starts over,
-// its leading literals printed again. Characters go out as the Console's
-// PutChar gives them (Console::PutBytes), with no FitRule.
+// its leading literals printed again. Characters go out through
+// Console::PutBytes, with no FitRule; a statement's first number goes out
+// with the literals around its field in one piece, as it would in three.
 //
 // Errors (RaiseError, after the literals before the field are out):
 //   5  "Illegal function call"  empty template, no field in it, or a numeric
@@ -63,20 +64,18 @@ class TemplatePrinter {
   // kEndLine ends the statement (EndStatement); any other end leaves it open
   // for the next value and the next field.
   //
-  // Inline for a Single: the ledger's every line is a money line
-  // (PrintMoneyLine), which goes to the Console from here. A money field of
-  // two decimals takes the amount's cents from its bits when it is below
-  // 2^23 (the same characters as from its sixteen digits), and the literals
-  // before the field, the amount and the literals after it go to the Console
-  // in one piece, as they would in three; the line's pieces were found when
-  // the template was parsed. A value for a later field of the statement, and
-  // any other value, takes the general way, which also raises the errors of
-  // a template that has no such field.
+  // Inline for a Single: the ledger's every line is a statement's first
+  // number in a field of two decimals, whose digits come rounded to
+  // hundredths from the amount's bits when it is below 2^23 (the same
+  // characters as from its sixteen digits, LayOutCents), and go out as one
+  // line with the literals around the field (PrintLine). Any other value takes the same
+  // writer out of line, which also raises the errors of a template that has
+  // no such field.
   void PrintTemplatedItem(float value, ItemEnd end) {
     const ParsedTemplate& held = *held_;
-    if (pending_ == nullptr && held.has_money_line) [[likely]] {
+    if (pending_ == nullptr && held.has_cents_line) [[likely]] {
       const std::optional<Cents> cents = SingleInCents(value);
-      if (cents && PrintMoneyLine(held, *cents, end)) [[likely]] return;
+      if (cents && PrintCentsLine(held, *cents, end)) [[likely]] return;
     }
     PrintSingle(value, end);
   }
@@ -111,9 +110,8 @@ class TemplatePrinter {
   const TemplateField& NumericField();
   void PrintNumber(const DecimalDigits& digits, char exponent_letter,
                    ItemEnd end);
-  // The general way for a Single, out of the money line's way.
+  // A Single out of the inline way.
   [[gnu::noinline, gnu::cold]] void PrintSingle(float value, ItemEnd end);
-  void PrintLaidOut(const char* text, size_t length, ItemEnd end);
   void Finish(ItemEnd end);
 
   // A template as parsed, kept for when it comes again: a loop's
@@ -122,32 +120,38 @@ class TemplatePrinter {
   struct ParsedTemplate {
     std::vector<uint8_t> bytes;
     std::vector<TemplateToken> tokens;
-    // A statement's first value in a two-decimal money field: the field,
-    // the literals before it, and those after it up to the next field or
-    // the end, as one money line (`money`).
-    bool has_money_line = false;
+    // A statement's first value goes out as one line when its field is a
+    // numeric one that takes a number (`line_field`): the literals before
+    // it and those after it up to the next field or the end, each at the
+    // end or the start of its room, around the number.
+    bool has_line = false;
+    // ... and its field is one of two decimals (in_hundredths).
+    bool has_cents_line = false;
+    const TemplateField* line_field = nullptr;
+    uint8_t before_length = 0;
+    uint8_t after_length = 0;
+    char before[kLiteralRoom] = {};
+    char after[kLiteralRoom] = {};
     // Where the scan stands after the line, as Finish leaves it: past the
     // next field, which is pending, or at the end.
     size_t next_token_after = 0;
     const TemplateField* pending_after = nullptr;
-    MoneyLine money;
     uint64_t last_used = 0;
   };
-  // The held template's money line of an amount, laid out in line_room_
-  // and handed to the Console, and the scan moved past its field. False,
-  // with nothing printed and the scan where it was, when the amount takes
-  // the exponential form; the general way then prints it.
-  // REQUIRES: held has a money line and no field is pending.
-  bool PrintMoneyLine(const ParsedTemplate& held, Cents cents, ItemEnd end);
-  void MovePastMoneyField(const ParsedTemplate& held) {
-    next_token_ = held.next_token_after;
-    pending_ = held.pending_after;
-  }
+  // The held template's line of a number laid out in line_room_ (`number`),
+  // the literals put around it and handed to the Console, and the scan
+  // moved past its field.
+  // REQUIRES: held has a line and no field is pending.
+  void PrintLine(const ParsedTemplate& held, std::string_view number, ItemEnd end);
+  // The same for an amount in hundredths (LayOutCents); false, with nothing
+  // printed, when it takes the exponential form, which the sixteen digits
+  // then give.
+  bool PrintCentsLine(const ParsedTemplate& held, Cents cents, ItemEnd end);
   static constexpr size_t kParsedTemplates = 4;
   // The parsed template of `picture`: one kept, or the least recently used
   // one parsed anew.
   ParsedTemplate& Parsed(TextBytes picture);
-  static void PlanMoneyLine(ParsedTemplate& parsed);
+  static void PlanLine(ParsedTemplate& parsed);
 
   Console& console_;
   TextSpace& space_;
@@ -157,13 +161,14 @@ class TemplatePrinter {
   TextVariable picture_;
   std::array<ParsedTemplate, kParsedTemplates> parsed_;
   uint64_t uses_ = 0;
-  // picture_'s tokens and money line, always.
+  // picture_'s tokens and line, always.
   ParsedTemplate* held_ = &parsed_[0];
   // held_'s bytes, where HeldAgain reads them.
   const uint8_t* held_bytes_ = nullptr;
   size_t held_length_ = 0;
-  // The money line is laid out here, and handed to the Console from here.
-  char line_room_[MoneyLine::kRoom];
+  // A statement's first number is laid out here with its literals, and
+  // handed to the Console from here.
+  char line_room_[kNumberRoom];
   size_t next_token_ = 0;  // where the scan goes on
   // The field the scan stopped at, waiting for a value; null when none is.
   const TemplateField* pending_ = nullptr;

@@ -425,7 +425,7 @@ TEST_F(TemplatesTest, RandomTemplatesAndValuesStayInBounds) {
           << picture;
     }
     // Two values, each at most the template twice over plus a number.
-    ASSERT_LE(Output().size(), 4 * picture.size() + 2 * kLayoutBufferSize + 2)
+    ASSERT_LE(Output().size(), 4 * picture.size() + 2 * 34 + 2)
         << picture;
   }
 }
@@ -512,32 +512,23 @@ std::vector<std::pair<std::string, TemplateField>> TwoDecimalFieldForms() {
   return forms;
 }
 
-// The money line's digits from the hundredths against the general way's
-// from the sixteen digits, on every value where they could part: in the
-// ledger's two money fields, with and without the literal before them,
-// every amount of up to four decimals below a million of either sign (as
-// typed amounts are stored), every Single that ends in exactly a
-// half-cent below 2^23 and its neighbours on either side, and random
-// Singles below 2^23. Spread over a few threads, so that the test command
-// stays within a minute on a loaded machine.
-TEST(MoneyLineAgreementTest, SameBytesAsTheGeneralWayOnEveryValueWhereTheyCouldPart) {
-  struct Line {
-    std::string before;
-    TemplateField field;
-    MoneyLine line;
-  };
+// The writer from the hundredths of SingleInCents against the writer from
+// the sixteen digits, on every value where they could part: in the
+// ledger's two money fields, every amount of up to four decimals below a
+// million of either sign (as typed amounts are stored), every Single that
+// ends in exactly a half-cent below 2^23 and its neighbours on either side,
+// and random Singles below 2^23. Spread over a few threads, so that the
+// test command stays within a minute on a loaded machine.
+TEST(CentsAgreementTest, SameBytesAsTheSixteenDigitsOnEveryValueWhereTheyCouldPart) {
   const auto field_of = [](const char* picture) {
     std::vector<TemplateToken> tokens;
     ParseTemplate(TextConstant(picture).Bytes(), tokens);
     return tokens.at(0).field;
   };
-  std::vector<Line> lines;
+  std::vector<TemplateField> fields;
   for (const char* picture : {"$$##,###,###.##", "$$###,###.##"}) {
-    for (const std::string_view before : {std::string_view(), testing::Label(kBalance)}) {
-      Line line{std::string(before), field_of(picture), {}};
-      ASSERT_TRUE(line.line.Plan(line.field, TextConstant(before).Bytes(), {}));
-      lines.push_back(std::move(line));
-    }
+    fields.push_back(field_of(picture));
+    ASSERT_TRUE(fields.back().in_hundredths) << picture;
   }
   std::atomic<uint64_t> compared{0};
   std::atomic<bool> failed{false};
@@ -548,19 +539,19 @@ TEST(MoneyLineAgreementTest, SameBytesAsTheGeneralWayOnEveryValueWhereTheyCouldP
     const std::optional<Cents> cents = SingleInCents(value);
     if (!cents) return true;
     const DecimalDigits digits = SingleDecimalDigits(arithmetic, value);
-    for (const Line& line : lines) {
-      char general[kLayoutBufferSize];
-      const std::string expected =
-          line.before + std::string(general, LayoutNumber(line.field, digits, 'E', general));
-      char room[MoneyLine::kRoom];
-      const std::string_view laid_out = line.line.LayOut(*cents, room);
-      // Refused: the general way takes the exponential form then.
+    for (const TemplateField& field : fields) {
+      char general[kNumberRoom];
+      const std::string_view expected = LayOutNumber(field, digits, 'E', general);
+      char room[kNumberRoom];
+      const std::string_view laid_out = LayOutCents(field, *cents, room);
+      // Refused: the sixteen digits take the exponential form then.
       if (laid_out.empty() ? expected.find('E') == std::string::npos : laid_out != expected) {
         const std::lock_guard<std::mutex> hold(report_lock);
         if (!failed.exchange(true)) {
           char text[64];
           std::snprintf(text, sizeof text, "%.9g (bits %08X)", value, std::bit_cast<uint32_t>(value));
-          report = std::string(text) + ": '" + std::string(laid_out) + "', not '" + expected + "'";
+          report = std::string(text) + ": '" + std::string(laid_out) + "', not '" +
+                   std::string(expected) + "'";
         }
         return false;
       }
@@ -608,12 +599,11 @@ TEST(MoneyLineAgreementTest, SameBytesAsTheGeneralWayOnEveryValueWhereTheyCouldP
   EXPECT_GT(compared.load(), uint64_t{100'000'000});
 }
 
-// The money line against the general way: in every field form of the test
-// above, with literals of no, some and the most bytes around it, the line
-// from the hundredths is the literal before, LayoutNumber's characters from
-// the sixteen digits and the literal after; where it refuses an amount, the
-// general way gives the exponential form.
-TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
+// The writer from the hundredths against the writer from the sixteen
+// digits in every field form of two decimals: the same characters, inside
+// the room with a literal room free on either side; where it refuses an
+// amount, the sixteen digits give the exponential form.
+TEST(CentsLayoutTest, SameBytesAsTheSixteenDigitsInEveryFieldForm) {
   const Arithmetic arithmetic(ArithmeticPath::kHardware);
   std::mt19937 random(11);
   std::uniform_int_distribution<uint32_t> bits(0, 0x4AFFFFFFu);  // below 2^23
@@ -624,78 +614,75 @@ TEST(MoneyLineTest, SameBytesAsTheGeneralWayInEveryFieldForm) {
   for (int i = 0; i < 600; ++i) {
     values.push_back(std::bit_cast<float>(bits(random) | (i % 2 == 0 ? 0 : 0x80000000u)));
   }
-  const std::string longest_before(MoneyLine::kLiteralRoom, 'b');
-  const std::string longest_after(MoneyLine::kAfterRoom, 'a');
-  const std::pair<std::string, std::string> literals[] = {
-      {"", ""}, {"CREDIT: ", ""}, {"x", " |"}, {longest_before, longest_after}};
   int fitted = 0;
   int overflowed = 0;
   int refused = 0;
   for (const auto& [picture, field] : TwoDecimalFieldForms()) {
-    for (const auto& [before, after] : literals) {
-      MoneyLine line;
-      ASSERT_TRUE(line.Plan(field, TextConstant(before).Bytes(), TextConstant(after).Bytes()))
-          << picture;
-      for (float value : values) {
-        const std::optional<Cents> cents = SingleInCents(value);
-        ASSERT_TRUE(cents.has_value()) << value;
-        char general[kLayoutBufferSize];
-        const std::string from_digits(
-            general, LayoutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', general));
-        char room[MoneyLine::kRoom];
-        const std::string_view laid_out = line.LayOut(*cents, room);
-        if (laid_out.empty()) {
-          ASSERT_NE(from_digits.find('E'), std::string::npos)
-              << "'" << picture << "' " << value << ": refused '" << from_digits << "'";
-          ++refused;
-          continue;
-        }
-        ASSERT_GE(laid_out.data(), room);
-        ASSERT_LE(laid_out.data() + laid_out.size(), room + MoneyLine::kRoom);
-        ASSERT_EQ(laid_out, before + from_digits + after)
-            << "'" << picture << "' " << value << " after '" << before << "'";
-        ++(from_digits[0] == '%' ? overflowed : fitted);
+    ASSERT_TRUE(field.in_hundredths) << picture;
+    for (float value : values) {
+      const std::optional<Cents> cents = SingleInCents(value);
+      ASSERT_TRUE(cents.has_value()) << value;
+      char general[kNumberRoom];
+      const std::string from_digits(
+          LayOutNumber(field, SingleDecimalDigits(arithmetic, value), 'E', general));
+      char room[kNumberRoom];
+      const std::string_view laid_out = LayOutCents(field, *cents, room);
+      if (laid_out.empty()) {
+        ASSERT_NE(from_digits.find('E'), std::string::npos)
+            << "'" << picture << "' " << value << ": refused '" << from_digits << "'";
+        ++refused;
+        continue;
       }
+      ASSERT_GE(laid_out.data(), room + kLiteralRoom);
+      ASSERT_LE(laid_out.data() + laid_out.size(), room + kNumberRoom - kLiteralRoom);
+      ASSERT_EQ(laid_out, from_digits) << "'" << picture << "' " << value;
+      ++(from_digits[0] == '%' ? overflowed : fitted);
     }
   }
-  EXPECT_GT(fitted, 10000);
-  EXPECT_GT(overflowed, 1000);
-  EXPECT_GT(refused, 1000);
+  EXPECT_GT(fitted, 2500);
+  EXPECT_GT(overflowed, 250);
+  EXPECT_GT(refused, 250);
 }
 
-TEST(MoneyLineTest, PlansOnlyFixedFieldsOfTwoDecimalsAndLiteralsThatFit) {
+// Which fields a Single's hundredths may be laid out in: fixed ones of two
+// decimals, no wider than the widest field.
+TEST(CentsLayoutTest, OnlyFixedFieldsOfTwoDecimalsTakeHundredths) {
   const struct {
     std::string picture;
-    size_t before;  // literal bytes before and after the field
-    size_t after;
-    bool planned;
+    bool in_hundredths;
   } cases[] = {
-      {"$$###,###.##", 0, 0, true},
-      {"**$#,###.##-", 0, 0, true},
-      {".##", 0, 0, true},
-      {std::string(21, '#') + ".##", 0, 0, true},  // 24 positions: the widest
-      {std::string(22, '#') + ".##", 0, 0, false},
-      {"##.##", MoneyLine::kLiteralRoom, MoneyLine::kAfterRoom, true},
-      {"##.##", MoneyLine::kLiteralRoom + 1, 0, false},
-      {"##.##", 0, MoneyLine::kAfterRoom + 1, false},
-      {"##.#", 0, 0, false},
-      {"##.###", 0, 0, false},
-      {"###", 0, 0, false},
-      {"##.##^^^^", 0, 0, false},
-      {"!", 0, 0, false},
+      {"$$###,###.##", true},
+      {"**$#,###.##-", true},
+      {".##", true},
+      {std::string(21, '#') + ".##", true},  // 24 positions: the widest
+      {std::string(22, '#') + ".##", false},
+      {"##.#", false},
+      {"##.###", false},
+      {"###", false},
+      {"##.##^^^^", false},
+      {"!", false},
   };
   for (const auto& c : cases) {
-    // A field after, so that the last byte of the one planned can be any.
+    // A field after, so that the last byte of the one tried can be any.
     const std::string picture = c.picture + " #";
     std::vector<TemplateToken> tokens;
     ParseTemplate(TextConstant(picture).Bytes(), tokens);
     ASSERT_EQ(tokens.size(), 3u) << c.picture;
-    const std::string before(c.before, 'b');
-    const std::string after(c.after, 'a');
-    MoneyLine line;
-    EXPECT_EQ(line.Plan(tokens[0].field, TextConstant(before).Bytes(), TextConstant(after).Bytes()),
-              c.planned)
-        << c.picture << " " << c.before << " " << c.after;
+    EXPECT_EQ(tokens[0].field.in_hundredths, c.in_hundredths) << c.picture;
+  }
+}
+
+// The literals around a statement's first field go out with its number in
+// one piece when each fits a literal room, and in pieces when longer: the
+// same bytes either way.
+TEST_F(TemplatesTest, LiteralsOfAnyLengthAroundTheFirstField) {
+  for (const size_t before : {size_t{0}, kLiteralRoom, kLiteralRoom + 1}) {
+    for (const size_t after : {size_t{0}, kLiteralRoom, kLiteralRoom + 1}) {
+      const std::string b(before, 'b');
+      const std::string a(after, 'a');
+      EXPECT_EQ(Line(b + "$$#,###.##" + a, -1234.5f), b + "-$1,234.50" + a) << before << " " << after;
+      EXPECT_EQ(Line(b + "##.#" + a, 2.25), b + " 2.3" + a) << before << " " << after;
+    }
   }
 }
 

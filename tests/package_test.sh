@@ -151,17 +151,20 @@ sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | cmp -s - "$w
   fail "the copyright file's licence text is not LICENSE's"
 
 # Depends: the packages of the shared libraries the program loads, as
-# dpkg-shlibdeps reads them off it; none for a static program.
+# dpkg-shlibdeps reads them off it, and the terminfo library's, which it
+# loads by name when a terminal's entry is read (the name is in the
+# binary); none for a static program.
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 readelf=$(cached CMAKE_READELF)
 needed=$("${readelf:-readelf}" -d "$work/unpacked/usr/bin/varnhold" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+loaded=$(grep -ao 'libtinfo\.so\.[0-9]*' "$work/unpacked/usr/bin/varnhold" | sort -u || true)
 depends=$(field Depends)
 if [[ -z $needed ]]; then
   [[ -z $depends ]] || fail "a static program depends on nothing: Depends: $depends"
 else
   [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends without libc6: $depends"
-  if grep -q '^libtinfo' <<<"$needed"; then
-    [[ $depends =~ (^|, )libtinfo6 ]] || fail "Depends without libtinfo6: $depends"
+  if grep -q '^libtinfo' <<<"$needed$loaded"; then
+    [[ $depends =~ (^|, )libtinfo6\ \(\>=\ [0-9.+]+\) ]] || fail "Depends without libtinfo6: $depends"
   fi
 fi
 

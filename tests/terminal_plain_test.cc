@@ -119,6 +119,58 @@ TEST(TerminalPlainTest, OnAPlainTerminalHomeInALongReplyLandsRight) {
   ASSERT_TRUE(session.WaitFor([&] { return RowEndsWith(session, testing::kRedoFromStart); }));
 }
 
+// The transcript's lines as a terminal `columns` wide shows them, a longer
+// line going on in the rows below.
+std::vector<std::string> Wrapped(const std::vector<std::string>& lines, size_t columns = 80) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    size_t at = 0;
+    do {
+      rows.push_back(line.substr(at, columns));
+      at += columns;
+    } while (at < line.size());
+  }
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  return rows;
+}
+
+// Under tee, a reply typed key by key past the terminal's last column: its
+// echo never takes that column (BS would not come back across the wrap),
+// so taking it back at Enter lands where it began, and the terminal shows
+// the transcript once, each line wrapped as the terminal wraps it.
+TEST(TerminalPlainTest, UnderTeeALongReplyStandsOnceWhereItWraps) {
+  for (size_t length : {36u, 37u, 38u, 49u}) {
+    SCOPED_TRACE(length);
+    PtyOptions options;
+    options.output = Output::kTee;
+    PtySession session(options);
+    std::string long_reply;
+    for (size_t i = 0; i < length; ++i) long_reply += static_cast<char>('a' + i % 26);
+    std::vector<std::string> prompts;
+    for (const std::string& prompt : kPrompts) prompts.push_back(prompt.substr(0, prompt.size() - 1));
+    ASSERT_TRUE(session.WaitFor([&] { return RowEndsWith(session, prompts.front()); }));
+    ASSERT_TRUE(session.WaitFor([&] {
+      return session.TerminalSettings() != session.SettingsAtStart() && session.WaitingForInput();
+    }));
+    for (size_t i = 0; i < long_reply.size(); ++i) {
+      session.Type(long_reply.substr(i, 1));
+      ASSERT_TRUE(session.WaitFor([&] {
+        return session.Row(session.CursorRow()).ends_with(long_reply[i]) ||
+               session.Row(session.CursorRow()).empty();
+      })) << i;
+      session.Settle(std::chrono::milliseconds(5));
+      EXPECT_LE(session.Row(session.CursorRow()).size(), 79u) << i;
+    }
+    session.Type("\r");
+    AnswerOnTheTerminal(session, prompts, kReplyTexts);
+    ASSERT_TRUE(session.WaitExit());
+    EXPECT_EQ(session.ExitCode(), 0);
+    const std::string transcript = session.StandardOutput();
+    EXPECT_EQ(transcript, testing::RunRedirected(long_reply + "\r" + kReplies).output);
+    EXPECT_EQ(ShownRows(session), Wrapped(TranscriptLines(transcript)));
+  }
+}
+
 // `varnhold > file`: the file gets the transcript, the terminal the
 // replies one per line, edited by the simplest means.
 TEST(TerminalPlainTest, ToAFileTheTerminalShowsTheRepliesOnePerLine) {

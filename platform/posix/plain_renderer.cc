@@ -10,14 +10,39 @@ PlainRenderer::PlainRenderer(const GlyphSet& glyphs, LineEnd line_end, int termi
   Resize(0, terminal_columns);
 }
 
-// Only where the renderer draws the whole row from the line's start does it
-// know the terminal column of each cell; a taken-back echo follows text that
-// another program wrote.
 void PlainRenderer::Resize(int, int terminal_columns) {
-  limit_ = line_end_ == LineEnd::kNewLine && terminal_columns > 1
-               ? static_cast<size_t>(terminal_columns - 1)
-               : 0;
+  terminal_columns_ = terminal_columns;
+  UpdateLimit();
   redraw_ = true;
+}
+
+void PlainRenderer::SetLineStart(size_t column) {
+  if (line_end_ != LineEnd::kTakeBack || column == line_start_) return;
+  line_start_ = column;
+  UpdateLimit();
+}
+
+// The cells that fit between where the line starts on the terminal and its
+// last column, that column left free.
+void PlainRenderer::UpdateLimit() {
+  if (terminal_columns_ <= 1) {
+    limit_ = 0;
+    return;
+  }
+  const size_t columns = static_cast<size_t>(terminal_columns_);
+  const size_t start = line_start_ % columns;
+  limit_ = std::max<size_t>(columns - 1 - std::min(start, columns - 1), 1);
+}
+
+// To the first cell of the line: CR where the line starts the terminal's
+// row, BS back over the echo where it follows another program's text.
+void PlainRenderer::BackToLineStart() {
+  if (line_end_ == LineEnd::kNewLine) {
+    out_ += '\r';
+  } else {
+    out_.append(cursor_, '\b');
+  }
+  cursor_ = 0;
 }
 
 void PlainRenderer::Invalidate() { redraw_ = true; }
@@ -46,9 +71,8 @@ std::string_view PlainRenderer::Render(TextScreen& screen, bool bell) {
   }
   if (limit_ != 0 && shown_.size() > limit_) {
     // A narrower terminal than the line was drawn for: from its start again.
-    out_ += '\r';
+    BackToLineStart();
     shown_.clear();
-    cursor_ = 0;
   }
   if (cleared) {
     // A plain terminal cannot be cleared: the rows start again on a line of
@@ -146,8 +170,7 @@ void PlainRenderer::UpdateLine(const std::vector<uint8_t>& text, size_t cursor) 
   }
   if (offset != offset_) {
     // Back to the line's start, and the new part written over the old.
-    out_ += '\r';
-    cursor_ = 0;
+    BackToLineStart();
     offset_ = offset;
     std::vector<uint8_t> part;
     for (size_t i = offset; i < std::min(text.size(), offset + limit_); ++i) part.push_back(text[i]);

@@ -7,11 +7,13 @@
 // over (those that scrolled out of the window included) go out as lines of
 // their own, and the cursor's row becomes the current line. Within the
 // current line a change is drawn by stepping back with BS and writing the
-// glyphs again; a line that became shorter is blanked at its end. Where the
-// rows stand one per line (kNewLine), the line being edited never reaches
-// the terminal's last column: a longer one shows the part around the
-// cursor, drawn again from the line's start (CR) when that part moves; a
-// finished line goes out whole and wraps as it will.
+// glyphs again; a line that became shorter is blanked at its end. The line
+// being edited never reaches the terminal's last column (the cursor would
+// wait there to wrap, and BS does not go back across a wrap): a longer one
+// shows the part around the cursor, drawn again from the line's start when
+// that part moves; a finished line goes out whole and wraps as it will. A
+// taken-back echo starts where the transcript's current line ends
+// (SetLineStart).
 //
 // What it sends, and nothing else: glyphs, BS, blanks, CR LF, BEL. No
 // escape sequence, no clear, no cursor addressing, no mode change; the
@@ -54,6 +56,9 @@ class PlainRenderer : public ScreenWriter {
   void Invalidate() override;
   // The line being edited is kept within the new width from now on.
   void Resize(int terminal_rows, int terminal_columns) override;
+  // kTakeBack: the terminal column (from 0) where the echo's line starts,
+  // after the text of the transcript's current line.
+  void SetLineStart(size_t column) override;
   std::string_view Release() override;
   // Plain text leaves no mode to give back.
   bool Active() const override { return false; }
@@ -67,6 +72,8 @@ class PlainRenderer : public ScreenWriter {
   void FinishLine(const std::vector<uint8_t>& text);
   void UpdateLine(const std::vector<uint8_t>& text, size_t cursor);
   void UpdateShownPart(const std::vector<uint8_t>& text, size_t cursor);
+  void UpdateLimit();
+  void BackToLineStart();
   void StepTo(size_t cell);
   void PutCells(const std::vector<uint8_t>& text, size_t from, size_t to);
 
@@ -82,6 +89,8 @@ class PlainRenderer : public ScreenWriter {
   // wrap, and BS does not go back across a wrap). 0: no limit.
   size_t limit_ = 0;
   size_t offset_ = 0;
+  int terminal_columns_ = 0;
+  size_t line_start_ = 0;
   TextScreen::ScrolledOut scrolled_;
   std::string out_;
 };

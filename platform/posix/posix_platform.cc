@@ -296,6 +296,7 @@ class PosixPlatform : public Platform {
   // Null when no terminal shows the screen.
   std::unique_ptr<ScreenWriter> renderer_;
   bool drawn_before_read_ = false;
+  size_t transcript_column_ = 0;  // of standard output's current line
   KeyDecoder decoder_;
   int escape_delay_ms_;  // how long a lone ESC waits for more
   bool break_setting_ = true;
@@ -769,6 +770,14 @@ void PosixPlatform::SendStandardOutput(std::span<const uint8_t> bytes) {
   // before the transcript brings the reply back through a pipe.
   if (!output_is_console_ && !output_failed_) Render();
   if (output_failed_) return;
+  if (renderer_ && !output_is_console_) {
+    // The transcript's current line, where a pipe (tee) most likely shows
+    // it on the terminal: the echo of the next reply follows it.
+    for (uint8_t byte : bytes) {
+      transcript_column_ = byte == '\r' || byte == '\n' ? 0 : transcript_column_ + 1;
+    }
+    renderer_->SetLineStart(transcript_column_);
+  }
   if (int error_number = WriteAll(1, bytes.data(), bytes.size())) {
     EndForFailedOutput(error_number);
   }

@@ -103,7 +103,7 @@ void TerminalRenderer::CursorReported(int row, int column) {
 // history, pulled back into view when it grew: they go back as they are.
 // Whole lines go, from their first column, whatever band is shown.
 void TerminalRenderer::PushThrough(const TextScreen& screen, long first, long count,
-                                   long window_scrolls, const View& view) {
+                                   long window_scrolls) {
   if (count <= 0) return;
   const long kept = std::min<long>(window_scrolls, static_cast<long>(scrolled_.rows));
   const int width = std::min(columns_, screen.Width());
@@ -130,7 +130,6 @@ void TerminalRenderer::PushThrough(const TextScreen& screen, long first, long co
     body_.append(static_cast<size_t>(chunk), '\n');
     next += chunk;
   }
-  (void)view;
   cursor_row_ = rows_;
   cursor_column_ = kUnknown;
 }
@@ -253,8 +252,7 @@ std::string_view TerminalRenderer::Render(TextScreen& screen, bool bell) {
     if (top_line) {
       // The lines between the terminal's first row and the new viewport's
       // top go up into its history, as they stand.
-      PushThrough(screen, *top_line, window_scrolls + view.top - *top_line,
-                  window_scrolls, view);
+      PushThrough(screen, *top_line, window_scrolls + view.top - *top_line, window_scrolls);
     }
     EraseTerminal();
   } else if (view.left == view_.left && view.flow == view_.flow) {

@@ -124,8 +124,7 @@ class TerminalRenderer : public ScreenWriter {
   // The viewport for the screen's cursor, its top no higher than
   // `base_top` unless the cursor is.
   View ViewFor(const TextScreen& screen, int base_top) const;
-  void PushThrough(const TextScreen& screen, long first, long count, long window_scrolls,
-                   const View& view);
+  void PushThrough(const TextScreen& screen, long first, long count, long window_scrolls);
   void TakeOver();
   void ClearTerminal();
   void EraseTerminal();

@@ -6,6 +6,7 @@
 #ifndef VARNHOLD_PLATFORM_POSIX_SCREEN_WRITER_H_
 #define VARNHOLD_PLATFORM_POSIX_SCREEN_WRITER_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/text_screen.h"
@@ -24,6 +25,9 @@ class ScreenWriter {
   virtual void Invalidate() = 0;
   // The terminal's size changed.
   virtual void Resize(int terminal_rows, int terminal_columns) = 0;
+  // Where the terminal's current line stands, for a writer whose lines
+  // follow the program's own output on it (the terminal column from 0).
+  virtual void SetLineStart(size_t column) { (void)column; }
   // Whether to ask the terminal where its cursor is after a resize, and
   // its answer (row and column from 1).
   virtual bool WantsCursorReport() const { return false; }
