@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -189,7 +190,50 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TmuxResizeTest,
                                            Growth{25, 24}),
                          Name);
 
-// GNU screen, in a tmux pane whose resizes it follows.
+// GNU screen, in a tmux pane of `rows` x `columns` whose resizes it
+// follows, running the program; quit and its directory gone on every way
+// out of a test (screen takes its socket away by itself, a moment after it
+// is told to quit).
+class ScreenInTmux {
+ public:
+  ScreenInTmux(int rows, int columns, const std::string& tag)
+      : name_("varnhold" + std::to_string(getpid()) + "x" + tag),
+        dir_(std::filesystem::temp_directory_path() / name_),
+        made_(MakeDirectory(dir_)),
+        tmux_(rows, columns,
+              "env -i PATH=/usr/bin:/bin TERM=tmux-256color SCREENDIR=" + dir_.string() +
+                  " screen -c /dev/null -h 5000 -S " + name_ + " " + Program("screen")) {}
+  ~ScreenInTmux() {
+    RunCommand({"env", "SCREENDIR=" + dir_.string(), "screen", "-S", name_, "-X", "quit"});
+    std::error_code ignored;
+    WaitFor([&] { return std::filesystem::remove_all(dir_, ignored) > 0 && !std::filesystem::exists(dir_); },
+            std::chrono::milliseconds(2000));
+  }
+  ScreenInTmux(const ScreenInTmux&) = delete;
+  ScreenInTmux& operator=(const ScreenInTmux&) = delete;
+
+  Tmux& Pane() { return tmux_; }
+  // Screen's history, then its rows.
+  std::string Hardcopy() const {
+    const std::string copy = (dir_ / (name_ + ".txt")).string();
+    std::filesystem::remove(copy);
+    RunCommand({"env", "SCREENDIR=" + dir_.string(), "screen", "-S", name_, "-X", "hardcopy", "-h", copy});
+    std::ifstream file(copy);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  static bool MakeDirectory(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    return true;
+  }
+  std::string name_;
+  std::filesystem::path dir_;
+  bool made_;
+  Tmux tmux_;
+};
+
 class ScreenResizeTest : public ::testing::TestWithParam<Growth> {};
 
 TEST_P(ScreenResizeTest, HistoryAndScreenHoldEveryLineOnce) {
@@ -197,33 +241,8 @@ TEST_P(ScreenResizeTest, HistoryAndScreenHoldEveryLineOnce) {
     GTEST_SKIP() << "tmux or screen is missing (scripts/install-deps installs them)";
   }
   const Growth& g = GetParam();
-  const std::string name = "varnhold" + std::to_string(getpid()) + "x" + std::to_string(g.rows) + "x" +
-                           std::to_string(g.new_rows);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::create_directories(dir);
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-  // Screen quit and its directory gone on every way out of the test; screen
-  // takes its socket away by itself, a moment after it is told to quit.
-  struct Cleanup {
-    std::filesystem::path dir;
-    std::string name;
-    ~Cleanup() {
-      RunCommand({"env", "SCREENDIR=" + dir.string(), "screen", "-S", name, "-X", "quit"});
-      std::error_code ignored;
-      WaitFor([&] { return std::filesystem::remove_all(dir, ignored) > 0 && !std::filesystem::exists(dir); },
-              std::chrono::milliseconds(2000));
-    }
-  } cleanup{dir, name};
-  const std::string screen_command = "SCREENDIR=" + dir.string() + " screen -c /dev/null -h 5000 -S " +
-                                     name + " " + Program("screen");
-  Tmux tmux(g.rows, 80, "env -i PATH=/usr/bin:/bin TERM=tmux-256color " + screen_command);
-  const std::string copy = (dir / (name + ".txt")).string();
-  auto hardcopy = [&] {
-    std::filesystem::remove(copy);
-    RunCommand({"env", "SCREENDIR=" + dir.string(), "screen", "-S", name, "-X", "hardcopy", "-h", copy});
-    std::ifstream file(copy);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  };
+  ScreenInTmux screen(g.rows, 80, std::to_string(g.rows) + "x" + std::to_string(g.new_rows));
+  Tmux& tmux = screen.Pane();
   ASSERT_TRUE(WaitFor([&] { return tmux.Screen().find(testing::RowText(testing::kStartingBalancePrompt)) != std::string::npos; }))
       << tmux.Screen();
   std::string replies;
@@ -234,7 +253,7 @@ TEST_P(ScreenResizeTest, HistoryAndScreenHoldEveryLineOnce) {
   const std::vector<std::string> expected = Transcript(replies, last_request);
   std::string seen;
   EXPECT_TRUE(WaitFor([&] {
-    seen = hardcopy();
+    seen = screen.Hardcopy();
     return NonBlankLines(seen) == expected;
   })) << "got:\n"
       << seen;
@@ -255,10 +274,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenResizeTest,
 struct Narrowing {
   int rows;
   int new_columns;
+  bool back = true;  // widened back to 80 columns afterwards
 };
 
 std::string NarrowingName(const ::testing::TestParamInfo<Narrowing>& info) {
-  return std::to_string(info.param.rows) + "x80to" + std::to_string(info.param.new_columns) + "andBack";
+  return std::to_string(info.param.rows) + "x80to" + std::to_string(info.param.new_columns) +
+         (info.param.back ? "andBack" : "");
 }
 
 std::string RightTrimmed(std::string text) {
@@ -267,23 +288,38 @@ std::string RightTrimmed(std::string text) {
 }
 
 // `got` is `expected` with some lines cut to columns band + 1 .. band +
-// `width`, for one band.
+// `width`, for one band, and some (where the terminal does not join the
+// rows it wrapped) as the rows of `width` columns they wrap into.
 bool WholeOrBand(const std::vector<std::string>& got, const std::vector<std::string>& expected, int width) {
-  if (got.size() != expected.size()) return false;
-  for (size_t band = 0; band + static_cast<size_t>(width) <= 80; ++band) {
+  const size_t w = static_cast<size_t>(width);
+  for (size_t band = 0; band + w <= 80; ++band) {
+    size_t at = 0;
     bool all = true;
-    for (size_t i = 0; i < got.size() && all; ++i) {
-      all = got[i] == expected[i] ||
-            (expected[i].size() > band && got[i] == RightTrimmed(expected[i].substr(band, static_cast<size_t>(width))));
+    for (size_t i = 0; i < expected.size() && all; ++i) {
+      const std::string& line = expected[i];
+      std::vector<std::string> rows;
+      for (size_t start = 0; line.size() > w && start < line.size(); start += w) {
+        std::string row = RightTrimmed(line.substr(start, w));
+        if (!row.empty()) rows.push_back(row);
+      }
+      if (!rows.empty() && at + rows.size() <= got.size() &&
+          std::equal(rows.begin(), rows.end(), got.begin() + static_cast<ptrdiff_t>(at))) {
+        at += rows.size();
+      } else if (at < got.size() &&
+                 (got[at] == line || (line.size() > band && got[at] == RightTrimmed(line.substr(band, w))))) {
+        ++at;
+      } else {
+        all = false;
+      }
     }
-    if (all) return true;
+    if (all && at == got.size()) return true;
   }
   return false;
 }
 
 // Answers fourteen amounts in an 80-column pane shown by `screen`, narrows
-// it to `n.new_columns` and widens it back, checking what `capture` holds
-// after each.
+// it to `n.new_columns` and widens it back (when `n.back`), checking what
+// `capture` holds after each.
 template <typename Pane>
 void NarrowAndWiden(Pane& pane, const Narrowing& n, const std::function<std::string()>& screen,
                     const std::function<std::string()>& capture) {
@@ -301,6 +337,7 @@ void NarrowAndWiden(Pane& pane, const Narrowing& n, const std::function<std::str
     return WholeOrBand(NonBlankLines(seen), expected, n.new_columns);
   })) << "narrowed to " << n.new_columns << ", got:\n"
       << seen;
+  if (!n.back) return;
   pane.Resize(n.rows, 80);
   EXPECT_TRUE(WaitFor([&] {
     seen = capture();
@@ -325,6 +362,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TmuxNarrowingTest,
                          ::testing::Values(Narrowing{25, 79}, Narrowing{25, 60}, Narrowing{25, 45},
                                            Narrowing{25, 41}, Narrowing{25, 40}, Narrowing{25, 20},
                                            Narrowing{43, 40}),
+                         NarrowingName);
+
+class ScreenNarrowingTest : public ::testing::TestWithParam<Narrowing> {};
+
+TEST_P(ScreenNarrowingTest, HistoryAndScreenHoldEveryLineOnce) {
+  if (!Installed("tmux") || !Installed("screen")) {
+    GTEST_SKIP() << "tmux or screen is missing (scripts/install-deps installs them)";
+  }
+  const Narrowing& n = GetParam();
+  ScreenInTmux screen(n.rows, 80, std::to_string(n.rows) + "n" + std::to_string(n.new_columns));
+  Tmux& tmux = screen.Pane();
+  NarrowAndWiden(tmux, n, [&] { return tmux.Screen(); }, [&] { return screen.Hardcopy(); });
+}
+
+// GNU screen keeps the cursor in its column where tmux takes it to the end
+// of what its line holds: a rewrap that leaves the cursor's row and column
+// as they were cannot be told from a cut (at 45 columns here), and is taken
+// for one. Widened back, screen joins again rows the renderer drew at the
+// narrow width, and loses the lines its rewrap had pushed into its
+// history: those cases are left out until the renderer can tell.
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenNarrowingTest,
+                         ::testing::Values(Narrowing{25, 60}, Narrowing{25, 40, false}),
                          NarrowingName);
 
 }  // namespace
