@@ -89,7 +89,11 @@ class TerminalRenderer : public ScreenWriter {
   // After a resize the terminal's cursor is on this row: a terminal that
   // pulls lines back from its history as it grows (or pushes them there as
   // it shrinks) moved what it shows by as many rows as the cursor moved,
-  // and the repaint keeps those lines in its history once each.
+  // and the repaint keeps those lines in its history once each. A terminal
+  // that rewraps its lines as it narrows (and pushes the rows that no
+  // longer fit into its history) says so by leaving the cursor where the
+  // rewrap of the rows it showed puts it; where a terminal that only cuts
+  // its lines would leave it in the same place, no line is taken for gone.
   void CursorReported(int row, int column) override;
   bool WantsCursorReport() const override { return resize_.pending && resize_.cursor_row != kUnknown; }
 

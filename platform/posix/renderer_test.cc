@@ -515,6 +515,39 @@ TEST(RendererViewportTest, FollowingTheCursorDownKeepsTheHistory) {
   t.ExpectTerminalShowsScreen(10);
 }
 
+// A terminal that narrows by cutting its lines (this emulator) keeps them
+// all on its rows and pushes none into its history, and says so by where
+// its cursor stayed: the renderer takes no line for gone, even where a
+// terminal that rewraps would have left its cursor in the same place.
+TEST(RendererViewportTest, NarrowingATerminalThatCutsItsLinesLosesNone) {
+  struct Case {
+    std::string cursor_line;
+    int cursor_column;
+    int left;  // the band shown at 40 columns
+  };
+  const Case cases[] = {
+      {std::string(60, 'c'), 61, 41},  // a rewrap would move the cursor back
+      {"ok", 3, 1},                    // a rewrap would leave it there too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor_line);
+    TerminalUnderTest t(25, 80);
+    t.screen_.SetCursorVisible(true);
+    for (int row = 1; row <= 23; ++row) {
+      t.Print(row, 1, "line " + std::to_string(row) + " " + std::string(50, '.'));
+    }
+    t.Print(24, 1, c.cursor_line);
+    t.screen_.SetCursor(24, c.cursor_column);
+    t.Show();
+    t.Resize(25, 40);
+    const VTermPos cursor = t.Cursor();
+    t.renderer_.CursorReported(cursor.row + 1, cursor.col + 1);
+    t.Show();
+    EXPECT_EQ(t.history_, std::vector<std::string>{});
+    t.ExpectTerminalShowsScreen(1, c.left);
+  }
+}
+
 TEST(RendererViewportTest, BelowTheMinimumOneLineAsksForMoreAndAResizeShowsAll) {
   struct Case {
     int rows, columns;
