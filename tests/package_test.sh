@@ -33,70 +33,7 @@ grep -q $'^Final Total:         \\$125.50\r$' "$work/transcript" ||
 
 if ! command -v dpkg-deb >/dev/null; then
   echo "dpkg-deb is missing: the package is not checked"
-  # Depends: the packages of the shared libraries the program loads, as
-# dpkg-shlibdeps reads them off it; none for a static program.
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-readelf=$(cached CMAKE_READELF)
-needed=$("${readelf:-readelf}" -d "$work/unpacked/usr/bin/varnhold" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-depends=$(field Depends)
-if [[ -z $needed ]]; then
-  [[ -z $depends ]] || fail "a static program depends on nothing: Depends: $depends"
-else
-  [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends without libc6: $depends"
-  if grep -q '^libtinfo' <<<"$needed"; then
-    [[ $depends =~ (^|, )libtinfo6 ]] || fail "Depends without libtinfo6: $depends"
-  fi
-fi
-
-if [[ -n $(cached VARNHOLD_SANITIZE) || $(cached CMAKE_BUILD_TYPE) == Debug ||
-      $(cached VARNHOLD_HARDENING) == OFF ]]; then
-  echo "a sanitized, Debug or unhardened build: its package is not checked for hardening or lint"
   exit $failed
-fi
-if ! command -v hardening-check >/dev/null; then
-  echo "hardening-check is missing (devscripts): the program's hardening is not checked"
-elif [[ -z $needed ]]; then
-  echo "a static program: hardening-check reads what it checks from the dynamic symbols, skipped"
-else
-  skipped=()
-  if [[ $architecture == amd64 ]]; then
-    # The linker marks a program for control-flow protection only when
-    # every object in it is marked, the C library's start files too; where
-    # those are not (Debian 12), the program's own code is checked instead:
-    # main begins at a landing pad.
-    compiler=$(cached CMAKE_CXX_COMPILER)
-    start_file=$("$compiler" -print-file-name=Scrt1.o)
-    if ! "${readelf:-readelf}" -n "$start_file" | grep -q 'x86 feature: IBT, SHSTK'; then
-      echo "$start_file has no IBT/SHSTK marking, so no program linked with it has:" \
-           "control-flow protection is checked in the program's own code"
-      skipped+=(--nocfprotection)
-      objdump=$(cached CMAKE_OBJDUMP)
-      "${objdump:-objdump}" -d --no-show-raw-insn "$build/varnhold" > "$work/code"
-      [[ $(awk '/<main>:$/ { getline; print $2; exit }' "$work/code") == endbr64 ]] ||
-        fail "main does not begin with endbr64: built without -fcf-protection?"
-    fi
-  else
-    skipped+=(--nocfprotection)  # the marking checked is x86's
-  fi
-  hardening-check "${skipped[@]}" "$work/unpacked/usr/bin/varnhold" > "$work/hardening" 2>&1 ||
-    fail "hardening-check: $(cat "$work/hardening")"
-fi
-
-if ! command -v lintian >/dev/null; then
-  echo "lintian is missing: the package is not linted"
-else
-  suppressed=()
-  # A static program embeds the libraries it links, lintian takes a
-  # static-pie one for a shared library and calls a plain static one (the
-  # cross builds where the C library has no static-pie) an error: all by
-  # design of that build.
-  [[ -n $needed ]] ||
-    suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites,statically-linked-binary)
-  tags=$(lintian --pedantic "${suppressed[@]}" "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)
-  [[ -z $tags ]] || fail "lintian --pedantic: $tags"
-fi
-
-exit $failed
 fi
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null 2>"$work/cpack.log" ||
