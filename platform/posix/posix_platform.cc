@@ -492,7 +492,9 @@ void PosixPlatform::InstallSignalHandlers() {
 void PosixPlatform::AskWhereTheCursorIs() {
   if (!input_is_console_ || !g_restore.raw || released_) return;
   if (terminal_fd_ != 1 && terminal_fd_ != 0) return;
-  WriteTerminal("\x1b[6n");
+  // Which terminal it is first (ESC [ > c): the answer, before the
+  // cursor's, starts ESC [ > 83 ; for one that rewraps keeping the column.
+  WriteTerminal("\x1b[>c\x1b[6n");
   constexpr int kAnswerWaitMs = 500;
   struct timespec start {};
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -512,8 +514,19 @@ void PosixPlatform::AskWhereTheCursorIs() {
         column = column * 10 + (got[i++] - '0');
       }
       if (i >= got.size() || column == 0 || got[i] != 'R') continue;
-      renderer_->CursorReported(row, column);
       got.erase(at, i + 1 - at);
+      // The terminal's identity, if it gave one: ESC [ > digits and ; up to c.
+      for (size_t da = got.find("\x1b[>"); da != std::string::npos; da = got.find("\x1b[>", da)) {
+        size_t end = da + 3;
+        while (end < got.size() && ((got[end] >= '0' && got[end] <= '9') || got[end] == ';')) ++end;
+        if (end >= got.size() || got[end] != 'c') {
+          ++da;
+          continue;
+        }
+        if (got.compare(da + 3, 3, "83;") == 0) renderer_->RewrapsKeepingColumn();
+        got.erase(da, end + 1 - da);
+      }
+      renderer_->CursorReported(row, column);
       for (char c : got) decoder_.Feed(static_cast<uint8_t>(c));
       return;
     }

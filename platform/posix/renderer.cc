@@ -152,9 +152,10 @@ void TerminalRenderer::CursorReported(int row, int column) {
   // are taken to be where they were: none is lost from a terminal that cut
   // them.
   const bool cut_only = row == resize_.cursor_row && column == std::min(resize_.cursor_column, columns_);
+  // A terminal that said it rewraps keeping the column breaks the tie.
   const bool moved_lines = resize_.rewrap_lines > 0 || resize_.rewrap_rest > 0;
   if (resize_.rewrap && row == resize_.rewrap_cursor_row && column >= resize_.rewrap_first_column &&
-      column <= resize_.rewrap_last_column && !(cut_only && moved_lines)) {
+      column <= resize_.rewrap_last_column && !(cut_only && moved_lines && !rewraps_keeping_column_)) {
     resize_.rewrapped = true;
     return;
   }

@@ -96,6 +96,7 @@ class TerminalRenderer : public ScreenWriter {
   // its lines would leave it in the same place, no line is taken for gone.
   void CursorReported(int row, int column) override;
   bool WantsCursorReport() const override { return resize_.pending && resize_.cursor_row != kUnknown; }
+  void RewrapsKeepingColumn() override { rewraps_keeping_column_ = true; }
 
   // The bytes that give the terminal back after the last Render: the label
   // line erased, auto-wrap on, default colours, the cursor visible. Empty if
@@ -189,6 +190,7 @@ class TerminalRenderer : public ScreenWriter {
   // Guesses how a terminal that rewraps shows the shadow at `columns`.
   void GuessRewrap(int columns);
   PendingResize resize_;
+  bool rewraps_keeping_column_ = false;  // so a tie means a rewrap
   // What the terminal shows, shadow_rows_ x shadow_columns_ from its top
   // left (terminal coordinates): no view reaches further.
   std::vector<ScreenCell> shadow_;

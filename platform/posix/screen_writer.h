@@ -35,6 +35,10 @@ class ScreenWriter {
     (void)row;
     (void)column;
   }
+  // The terminal said it is one that rewraps its lines as it narrows but
+  // keeps the cursor in its column: a cursor where a terminal that only
+  // cuts its lines would leave it is no sign that nothing moved.
+  virtual void RewrapsKeepingColumn() {}
   // The bytes that give the terminal back after the last Render.
   virtual std::string_view Release() = 0;
   // Modes were changed that must be given back, also by a signal handler.
