@@ -379,12 +379,10 @@ TEST_P(ScreenNarrowingTest, HistoryAndScreenHoldEveryLineOnce) {
 // GNU screen keeps the cursor in its column where tmux takes it to the end
 // of what its line holds: a rewrap that leaves the cursor's row and column
 // as they were (at 45 columns here) is told from a cut by screen's answer
-// to which terminal it is. Widened back after a rewrap, screen joins again
-// rows the renderer drew at the narrow width, and loses the lines its
-// rewrap had pushed into its history: those cases are left out until the
-// renderer can tell.
+// to which terminal it is. Widened back after a rewrap (40 here), screen
+// would join again the rows its rewrap had wrapped, drawn over since.
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenNarrowingTest,
-                         ::testing::Values(Narrowing{25, 60}, Narrowing{25, 40, false}, Narrowing{25, 45}),
+                         ::testing::Values(Narrowing{25, 60}, Narrowing{25, 40, false}, Narrowing{25, 45}, Narrowing{25, 40}),
                          NarrowingName);
 
 }  // namespace

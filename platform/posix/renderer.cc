@@ -410,6 +410,15 @@ void TerminalRenderer::EraseTerminal() {
   if (!attribute_known_ || attribute_ != 7) SetAttribute(7);
   body_ += "\x1b[H\x1b[2K";
   for (int row = 2; row <= rows_; ++row) body_ += "\x1b[B\x1b[2K";
+  if (rewraps_keeping_column_) {
+    // Such a terminal remembers which of its rows its last rewrap wrapped,
+    // and an erased row keeps that mark: widened, it joins those rows again
+    // (rows drawn since at the narrow width) and pulls lines back from its
+    // history over them. Rows deleted and brought in anew are unmarked.
+    body_ += "\x1b[H\x1b[";
+    AppendNumber(rows_);
+    body_ += "M";
+  }
   std::fill(shadow_.begin(), shadow_.end(), kBlank);
   cursor_row_ = rows_;
   cursor_column_ = 1;
