@@ -275,6 +275,9 @@ struct Narrowing {
   int rows;
   int new_columns;
   bool back = true;  // widened back to 80 columns afterwards
+  // Narrowed, the terminal shows only its latest rows: history plus screen
+  // hold the transcript's last lines, from one on, whole or cut.
+  bool latest_only = false;
 };
 
 std::string NarrowingName(const ::testing::TestParamInfo<Narrowing>& info) {
@@ -334,7 +337,14 @@ void NarrowAndWiden(Pane& pane, const Narrowing& n, const std::function<std::str
   std::string seen;
   EXPECT_TRUE(WaitFor([&] {
     seen = capture();
-    return WholeOrBand(NonBlankLines(seen), expected, n.new_columns);
+    const std::vector<std::string> got = NonBlankLines(seen);
+    for (size_t from = 0; from < (n.latest_only ? expected.size() : 1); ++from) {
+      if (WholeOrBand(got, std::vector<std::string>(expected.begin() + static_cast<ptrdiff_t>(from), expected.end()),
+                      n.new_columns)) {
+        return true;
+      }
+    }
+    return false;
   })) << "narrowed to " << n.new_columns << ", got:\n"
       << seen;
   if (!n.back) return;
@@ -380,9 +390,14 @@ TEST_P(ScreenNarrowingTest, HistoryAndScreenHoldEveryLineOnce) {
 // of what its line holds: a rewrap that leaves the cursor's row and column
 // as they were (at 45 columns here) is told from a cut by screen's answer
 // to which terminal it is. Widened back after a rewrap (40 here), screen
-// would join again the rows its rewrap had wrapped, drawn over since.
+// would join again the rows its rewrap had wrapped, drawn over since. At
+// 20 columns the rewrap takes more rows than screen's history held plus its
+// own, and screen shows only that many of the latest (text that was never
+// drawn by this program shows the same): its earliest lines come back only
+// widened.
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenNarrowingTest,
-                         ::testing::Values(Narrowing{25, 60}, Narrowing{25, 40, false}, Narrowing{25, 45}, Narrowing{25, 40}),
+                         ::testing::Values(Narrowing{25, 60}, Narrowing{25, 40, false}, Narrowing{25, 45},
+                                           Narrowing{25, 40}, Narrowing{25, 20, true, true}),
                          NarrowingName);
 
 }  // namespace
