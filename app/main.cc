@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/ledger.h"
 #include "platform/posix/posix_platform.h"
 #include "program/startup.h"
 
@@ -34,10 +35,17 @@ constexpr std::string_view kUsage =
     "\n"
     "The manual: man varnhold\n";
 
-// The licence line: the banner's rights line, as the ledger shows it.
-constexpr std::string_view kVersion =
-    "varnhold " VARNHOLD_VERSION "\n"
-    "(C) Varnhold developers. MIT License applies.\n";
+// What --version prints: the one version number, and as the licence line
+// the banner's rights line without its outer blanks.
+std::string VersionText() {
+  std::string_view rights = varnhold::kBannerRightsLine;
+  rights.remove_prefix(rights.find_first_not_of(' '));
+  rights.remove_suffix(rights.size() - 1 - rights.find_last_not_of(' '));
+  std::string text = "varnhold " VARNHOLD_VERSION "\n";
+  text += rights;
+  text += '\n';
+  return text;
+}
 
 // Writes all of `text` to `fd`; false, with errno set, when it cannot.
 bool WriteAll(int fd, std::string_view text) {
@@ -92,7 +100,7 @@ int ReadCommandLine(int argc, char** argv) {
     } else if (argument == "--help") {
       return Print(kUsage);
     } else if (argument == "--version") {
-      return Print(kVersion);
+      return Print(VersionText());
     } else {
       return Refuse("unrecognized option", argument);
     }

@@ -11,7 +11,7 @@ namespace {
 constexpr TextConstant kRuleLine =
     "===============================================";
 constexpr TextConstant kTitleLine = " Varnhold ";
-constexpr TextConstant kRightsLine = " (C) Varnhold developers. MIT License applies. ";
+constexpr TextConstant kRightsLine = kBannerRightsLine;
 constexpr TextConstant kInstructionLine1 =
     " This program is easy to use. Just start by ";
 constexpr TextConstant kInstructionLine2 =

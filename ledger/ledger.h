@@ -12,6 +12,8 @@
 #ifndef VARNHOLD_LEDGER_LEDGER_H_
 #define VARNHOLD_LEDGER_LEDGER_H_
 
+#include <string_view>
+
 #include "numbers/arithmetic.h"
 #include "console/console.h"
 #include "console/prompted_input.h"
@@ -20,6 +22,11 @@
 #include "runtime/run_state.h"
 
 namespace varnhold {
+
+// The banner's rights line, with the blanks the banner puts around it;
+// --version prints it as the program's licence line.
+inline constexpr std::string_view kBannerRightsLine =
+    " (C) Varnhold developers. MIT License applies. ";
 
 struct LedgerServices {
   Console& console;
