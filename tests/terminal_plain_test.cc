@@ -162,6 +162,9 @@ TEST(TerminalPlainTest, UnderTeeALongReplyStandsOnceWhereItWraps) {
       EXPECT_LE(session.Row(session.CursorRow()).size(), 79u) << i;
     }
     session.Type("\r");
+    // The refusal first: until tee has shown it, the row the echo was taken
+    // back from still ends with the prompt that is asked again.
+    ASSERT_TRUE(session.WaitFor([&] { return RowEndsWith(session, testing::kRedoFromStart); }));
     AnswerOnTheTerminal(session, prompts, kReplyTexts);
     ASSERT_TRUE(session.WaitExit());
     EXPECT_EQ(session.ExitCode(), 0);
